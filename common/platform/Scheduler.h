@@ -1,0 +1,44 @@
+#pragma once
+// Time for everything that runs on the UI thread: the millisecond tick count, message timers, the
+// message pump and posted messages. Players and controls take an IScheduler instead of asking the
+// system, so that the programs run on the Qt event loop and tests run in virtual time.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace lecture {
+
+// Milliseconds since some start, wrapping at 2^32 like the system tick count; compare ticks only
+// through unsigned differences.
+using TTick = std::uint32_t;
+
+// A message timer. It fires Interval ms after it was armed and then every Interval ms while it stays
+// enabled. It is armed when it becomes enabled and whenever its interval changes while enabled; an
+// Interval of 0 keeps it silent. Setting a property to the value it already has changes nothing.
+// Handlers run on the scheduler's thread, never inside other code (only inside ProcessMessages).
+class ITimer {
+ public:
+  virtual ~ITimer() = default;
+  virtual void SetInterval(std::uint32_t ms) = 0;
+  virtual std::uint32_t Interval() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool Enabled() const = 0;
+  virtual void OnTimer(std::function<void()> handler) = 0;
+};
+
+class IScheduler {
+ public:
+  virtual ~IScheduler() = default;
+  virtual TTick Now() const = 0;
+  // A new timer starts disabled with the platform timer's default interval of 1000 ms. The timer
+  // must not outlive the scheduler.
+  virtual std::unique_ptr<ITimer> CreateTimer() = 0;
+  // Runs what is pending now (posted messages, due timers) and returns.
+  virtual void ProcessMessages() = 0;
+  // Runs fn later on the scheduler's thread, in posting order.
+  virtual void Post(std::function<void()> fn) = 0;
+};
+
+inline constexpr std::uint32_t kDefaultTimerInterval = 1000;
+
+}  // namespace lecture
