@@ -12,14 +12,14 @@ namespace {
 
 class TQtTimer : public ITimer {
  public:
-  TQtTimer() {
+  explicit TQtTimer(IScheduler& owner) {
     // Coarse timers may fire 5% late; the play clock wants resource starts on the millisecond.
     FTimer.setTimerType(Qt::PreciseTimer);
     FTimer.setInterval(kDefaultTimerInterval);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+    QObject::connect(&FTimer, &QTimer::timeout, [this, &owner] {
       // A copy: the handler may replace its own handler or free this timer.
       auto handler = FHandler;
-      if (handler) handler();
+      if (handler) owner.Dispatch(handler);
     });
   }
   void SetInterval(std::uint32_t ms) override {
@@ -67,7 +67,7 @@ TTick TQtScheduler::Now() const {
 }
 
 std::unique_ptr<ITimer> TQtScheduler::CreateTimer() {
-  return std::make_unique<TQtTimer>();
+  return std::make_unique<TQtTimer>(*this);
 }
 
 void TQtScheduler::ProcessMessages() {
@@ -75,7 +75,8 @@ void TQtScheduler::ProcessMessages() {
 }
 
 void TQtScheduler::Post(std::function<void()> fn) {
-  QMetaObject::invokeMethod(FContext.get(), std::move(fn), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FContext.get(), [this, fn = std::move(fn)] { Dispatch(fn); }, Qt::QueuedConnection);
 }
 
 IScheduler& DefaultScheduler() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace lecture {
 
@@ -28,6 +29,8 @@ class ITimer {
 
 class IScheduler {
  public:
+  using TExceptionHandler = std::function<void(const std::string& message)>;
+
   virtual ~IScheduler() = default;
   virtual TTick Now() const = 0;
   // A new timer starts disabled with the platform timer's default interval of 1000 ms. The timer
@@ -37,6 +40,20 @@ class IScheduler {
   virtual void ProcessMessages() = 0;
   // Runs fn later on the scheduler's thread, in posting order.
   virtual void Post(std::function<void()> fn) = 0;
+
+  // An error that leaves a timer handler or a posted message ends there, as the UI framework's
+  // default error handling does (programs show it in an error box); the timer keeps running.
+  // Without a handler the Qt scheduler prints it and the virtual one lets it propagate to the test.
+  void SetExceptionHandler(TExceptionHandler handler) { FExceptionHandler = std::move(handler); }
+  // Runs an event handler under the rule above.
+  void Dispatch(const std::function<void()>& fn);
+
+ protected:
+  // What happens to an error when no handler is set.
+  virtual bool PropagatesUnhandled() const { return false; }
+
+ private:
+  TExceptionHandler FExceptionHandler;
 };
 
 inline constexpr std::uint32_t kDefaultTimerInterval = 1000;

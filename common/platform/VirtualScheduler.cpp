@@ -81,7 +81,7 @@ void TVirtualScheduler::RunPosted() {
   while (n-- > 0 && !FPosted.empty()) {
     auto fn = std::move(FPosted.front());
     FPosted.pop_front();
-    fn();
+    Dispatch(fn);
   }
 }
 
@@ -96,7 +96,7 @@ void TVirtualScheduler::RunDue(std::uint64_t limit) {
     t->FSequence = ++FSequence;
     // A copy: the handler may replace its own handler or free its timer.
     auto handler = t->FHandler;
-    if (handler) handler();
+    if (handler) Dispatch(handler);
   }
 }
 

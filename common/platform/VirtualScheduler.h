@@ -33,6 +33,9 @@ class TVirtualScheduler : public IScheduler {
   // Milliseconds until the next timer is due, or -1 when none is armed.
   std::int64_t NextDue() const;
 
+ protected:
+  bool PropagatesUnhandled() const override { return true; }
+
  private:
   class TTimer;
   friend class TTimer;

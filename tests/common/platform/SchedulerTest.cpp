@@ -177,6 +177,25 @@ TEST(VirtualScheduler, TickCountWrapsAtTwoToThe32) {
   EXPECT_EQ(static_cast<TTick>(s.Now() - before), 500u) << "unsigned differences stay right";
 }
 
+TEST(VirtualScheduler, ErrorsInHandlersGoToTheExceptionHandlerAndTimersKeepRunning) {
+  TVirtualScheduler s;
+  TLog log{s, {}};
+  auto t = s.CreateTimer();
+  t->OnTimer([&] {
+    log.Add("t");
+    throw std::runtime_error("reload failed");
+  });
+  t->SetInterval(100);
+  t->SetEnabled(true);
+  EXPECT_THROW(s.Advance(150), std::runtime_error) << "a test sees errors nobody handles";
+  s.SetExceptionHandler([&](const std::string& m) { log.Add(m); });
+  s.Post([] { throw std::runtime_error("posted failed"); });
+  EXPECT_EQ(s.Elapsed(), 100u) << "the clock stops where the error left";
+  s.Advance(200);
+  EXPECT_EQ(log.Events, (Events{"t@100", "posted failed@100", "t@200", "reload failed@200", "t@300",
+                                "reload failed@300"}));
+}
+
 TEST(VirtualScheduler, NextDueTellsWhenTheNextTimerFires) {
   TVirtualScheduler s;
   EXPECT_EQ(s.NextDue(), -1);
