@@ -208,6 +208,30 @@ TEST_F(Player, ViewsPerStreamAndTheirRelease) {
   EXPECT_EQ(Views.LiveViews(), 0) << "freeing the master frees its views";
 }
 
+TEST_F(Player, CommandsAndTimerEventsMayArriveWhileAViewUpdates) {
+  // Views process pending messages inside Update (effect steps, teardown); a seek posted by the host
+  // and a due timer then run inside it.
+  std::unique_ptr<TKelPlayer> p;
+  Lines inside;
+  TRecordingViewFactory views([this] { return static_cast<std::int64_t>(S.Elapsed()); },
+                              [&](const RViewEvent& e) {
+                                inside.push_back(std::to_string(e.Ms) + " " + std::to_string(e.Index));
+                                if (e.Ms == 1 && e.Index == 0) {
+                                  S.Post([&] { p->SetPosition(5000); });
+                                  S.ProcessMessages();
+                                }
+                              });
+  RCoursewareSpec spec{DT_LOCAL, Dir.Write("r.kcw", Pack(CoursewareXml({{"lecture", {{0}, {1000}, {10000}}}}))), ""};
+  p = std::make_unique<TKelPlayer>(spec, views, S);
+  p->Initialize();
+  p->Play();
+  At(2);
+  EXPECT_EQ(p->GetPosition(), 5001);
+  At(7000);
+  EXPECT_EQ(inside, (Lines{"1 0", "1 1", "6001 2"}));
+  EXPECT_EQ(p->GetPosition(), 11999);
+}
+
 // The same play, pause and resume, wherever the tick count starts: positions use unsigned
 // differences, so crossing 2^32 changes nothing.
 class WrappingPlayer : public Player, public ::testing::WithParamInterface<lecture::TTick> {
