@@ -153,12 +153,12 @@ std::optional<std::string> TXmlNode::GetAttribute(std::string_view name) const {
 }
 
 std::string TXmlNode::AttributeText(std::string_view name) const {
-  std::optional<std::string> v = GetAttribute(name);
-  if (!v) {
+  pugi::xml_attribute a = FNode.attribute(std::string(name).c_str());
+  if (!a) {
     throw EXmlConvertError("could not convert variant of type (Null) into type (String): attribute \"" +
                            std::string(name) + "\" of <" + NodeName() + "> is missing");
   }
-  return *v;
+  return a.value();
 }
 
 bool TXmlNode::HasAttribute(std::string_view name) const {
@@ -241,22 +241,29 @@ bool TXmlNode::RemoveChild(TXmlNode child) {
 TXmlDocument::TXmlDocument() : FDoc(std::make_unique<pugi::xml_document>()) {}
 TXmlDocument::~TXmlDocument() = default;
 
-void TXmlDocument::Parse(std::string_view utf8) {
+void TXmlDocument::Parse(std::string&& utf8) {
   auto fresh = std::make_unique<pugi::xml_document>();
+  auto text = std::make_unique<std::string>(std::move(utf8));
   pugi::xml_parse_result r =
-      fresh->load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+      fresh->load_buffer_inplace(text->data(), text->size(), pugi::parse_default, pugi::encoding_utf8);
   FDoc->reset();
+  FText.reset();
   FParseError = !r ? FormatParseError(r)
                 : DeeperThan(*fresh, kXmlMaxDepth)
                     ? "XML document nested deeper than " + std::to_string(kXmlMaxDepth) + " levels"
                     : "";
   if (!FParseError.empty()) throw EXmlParseError(FParseError);
   FDoc = std::move(fresh);
+  FText = std::move(text);
 }
 
 bool TXmlDocument::LoadXml(std::string_view text) {
+  return LoadXml(std::string(text));
+}
+
+bool TXmlDocument::LoadXml(std::string&& text) {
   try {
-    Parse(text);
+    Parse(std::move(text));
     return true;
   } catch (const EXmlParseError&) {
     return false;
@@ -272,7 +279,7 @@ void TXmlDocument::LoadFromBytes(std::string_view bytes) {
     FParseError = e.what();
     throw;
   }
-  Parse(utf8);
+  Parse(std::move(utf8));
 }
 
 void TXmlDocument::LoadFromStream(std::istream& in) {
