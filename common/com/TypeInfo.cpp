@@ -79,8 +79,9 @@ void Attributes(std::ostream& out, const std::string& indent, const std::vector<
   out << indent << "]\n";
 }
 
-std::vector<std::string> Header(const TTypeInfo& t, const TTypeLib& lib) {
-  std::vector<std::string> a{"uuid(" + t.Guid.ToString() + ")", "version(" + lib.Version() + ")"};
+// Only the library carries a version: its types are versioned with it.
+std::vector<std::string> Header(const TTypeInfo& t) {
+  std::vector<std::string> a{"uuid(" + t.Guid.ToString() + ")"};
   if (!t.HelpString.empty()) a.push_back("helpstring(" + Str(t.HelpString) + ")");
   if (t.Flags & TYPEFLAG_FHIDDEN) a.push_back("hidden");
   if (t.Flags & TYPEFLAG_FDUAL) a.push_back("dual");
@@ -125,7 +126,7 @@ std::string TTypeLib::ToIdl() const {
   }
   for (auto& t : Types) {
     out << "\n";
-    Attributes(out, "  ", Header(t, *this));
+    Attributes(out, "  ", Header(t));
     switch (t.Kind) {
       case TTypeKind::Enum:
         out << "  enum " << t.Name << "\n  {\n";

@@ -297,8 +297,7 @@ library CounterLib
   coclass Counter;
 
   [
-    uuid(65cc9002-7beb-4a40-a952-4fa2e159ef38),
-    version(1.2)
+    uuid(65cc9002-7beb-4a40-a952-4fa2e159ef38)
   ]
   struct Pair
   {
@@ -308,7 +307,6 @@ library CounterLib
 
   [
     uuid(28c18b0c-f38b-4a82-99ba-e4ac60462802),
-    version(1.2),
     helpstring("Dispatch interface for Counter"),
     dual,
     oleautomation
@@ -343,7 +341,6 @@ library CounterLib
 
   [
     uuid(373c704d-b1c5-4818-b48a-cbc88c06ca98),
-    version(1.2),
     helpstring("Events of Counter")
   ]
   dispinterface ICounterEvents
@@ -358,7 +355,6 @@ library CounterLib
 
   [
     uuid(f54875bd-0975-4f51-ae64-91a4f2c99558),
-    version(1.2),
     helpstring("Counter Control"),
     control
   ]
