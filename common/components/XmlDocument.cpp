@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "common/components/AtomicFile.h"
+#include "common/platform/AtomicFile.h"
 
 namespace lecture {
 
@@ -317,7 +317,7 @@ std::string TXmlDocument::SaveToString() const {
 
 void TXmlDocument::SaveToFile(const std::string& path) const {
   try {
-    WriteFileAtomic(path, SaveToString());
+    WriteFileAtomically(path, SaveToString());
   } catch (const EFileError& e) {
     throw EXmlError(e.what());
   }

@@ -77,4 +77,24 @@ void WriteFileAtomically(const std::string& path, std::string_view data) {
   if (rc != 0 && err != EINVAL && err != EROFS) Fail("cannot flush the folder", folder, err);
 }
 
+std::string ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFileError("cannot open " + path + ": " + std::strerror(errno));
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      throw EFileError("cannot read " + path + ": " + std::strerror(err));
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
 }  // namespace lecture

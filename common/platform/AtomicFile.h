@@ -9,14 +9,22 @@
 
 namespace lecture {
 
-class EFileWrite : public std::runtime_error {
+class EFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+class EFileWrite : public EFileError {
+ public:
+  using EFileError::EFileError;
 };
 
 // Replaces (or creates) path with data. Throws EFileWrite naming the path and the system's reason;
 // on failure before the rename the old file is untouched and no temporary file is left behind.
 // A new file gets mode 0644 less the umask; a replaced one keeps its mode.
 void WriteFileAtomically(const std::string& path, std::string_view data);
+
+// The whole file; EFileError naming the path and the system's reason when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
 
 }  // namespace lecture
