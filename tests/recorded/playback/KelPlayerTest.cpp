@@ -354,6 +354,22 @@ TEST_F(HttpPlayer, LiveReloadAppendsResourcesThatBecomeCurrentAtTheirStarts) {
   }
 }
 
+TEST_F(HttpPlayer, ReloadLeavesARunningTimerAndPauseKeepsItsRemainder) {
+  Serve({{"lecture", {{0}, {1000}, {19000}}}});  // the third due at 20001
+  auto p = Start(Spec(DT_HTTP_LIVE));
+  p->Play();
+  At(14000);
+  Serve({{"lecture", {{0}, {1000}, {19000}, {1000}}}});
+  At(16000);
+  p->Pause();
+  At(17000);
+  p->Play();
+  At(23000);
+  EXPECT_EQ(Shown(), (Lines{"1 lecture Playing 0 0", "1001 lecture Playing 1 0",
+                            "16000 lecture Paused 1 14999", "17000 lecture Playing 1 14999",
+                            "21001 lecture Playing 2 0", "22001 lecture Playing 3 0"}));
+}
+
 TEST_F(HttpPlayer, FailedReloadIsReportedAndTheTimerKeepsRunning) {
   std::vector<std::string> errors;
   S.SetExceptionHandler(
