@@ -64,7 +64,8 @@ TEST(XmlDocument, ChildrenSkipBlankTextAndKeepOrder) {
 TEST(XmlDocument, MalformedTextLeavesNoDocumentElement) {
   TXmlDocument doc;
   ASSERT_TRUE(doc.LoadXml("<ok/>"));
-  for (const char* bad : {"", "<a><b></a>", "not xml", "<a x=1/>", "<?xml version=\"1.0\"?>"}) {
+  for (const char* bad : {"", "<a><b></a>", "not xml", "<a x=1/>", "<?xml version=\"1.0\"?>", "<a/><b/>",
+                          "<a x='1' y='2' x='3'/>", "<r><ok a='1' b='1'/><bad b='' b=''/></r>"}) {
     EXPECT_FALSE(doc.LoadXml(bad)) << bad;
     EXPECT_FALSE(doc.DocumentElement()) << bad;
     EXPECT_FALSE(doc.ParseError().empty()) << bad;
