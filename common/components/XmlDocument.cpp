@@ -85,9 +85,21 @@ std::string FormatParseError(const pugi::xml_parse_result& r) {
 }
 
 bool HasDuplicateAttribute(const pugi::xml_node& e) {
-  std::vector<std::string_view> names;
-  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) names.emplace_back(a.name());
-  if (names.size() < 2) return false;
+  // Elements carry a handful of attributes: compare them pairwise without allocating, and sort
+  // only the rare long lists.
+  constexpr size_t kFew = 8;
+  const char* few[kFew];
+  size_t n = 0;
+  pugi::xml_attribute a = e.first_attribute();
+  for (; a && n < kFew; a = a.next_attribute()) {
+    for (size_t i = 0; i < n; ++i) {
+      if (std::strcmp(few[i], a.name()) == 0) return true;
+    }
+    few[n++] = a.name();
+  }
+  if (!a) return false;
+  std::vector<std::string_view> names(few, few + n);
+  for (; a; a = a.next_attribute()) names.emplace_back(a.name());
   std::sort(names.begin(), names.end());
   return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
