@@ -95,7 +95,11 @@ void TTdDealPack::ProcessPacket(uint32_t frameId, uint32_t packetIndex, int32_t 
 
 void TTdDealPack::AddPart(TReassemblySlot& slot, uint32_t packetIndex, TBytes payload, int32_t size) {
   if (packetIndex >= slot.Parts.size()) {
+    // A high index costs a long part list before any payload arrives; it counts towards what
+    // the slots may hold (up to 65550 entries each).
     size_t steps = packetIndex / TReassemblySlot::PartsStep + 1;
+    FCollectingBytes +=
+        static_cast<int64_t>((steps * TReassemblySlot::PartsStep - slot.Parts.size()) * sizeof(TPart));
     slot.Parts.resize(steps * TReassemblySlot::PartsStep);
   }
   TPart& part = slot.Parts[packetIndex];
@@ -124,6 +128,8 @@ void TTdDealPack::SetExpectedCount(TReassemblySlot& slot, uint16_t count) {
 void TTdDealPack::ClearSlot(TReassemblySlot& slot) {
   FCollectingBytes -= slot.TotalBytes;
   if (slot.Parts.size() > TReassemblySlot::PartsStep) {
+    FCollectingBytes -=
+        static_cast<int64_t>((slot.Parts.size() - TReassemblySlot::PartsStep) * sizeof(TPart));
     std::vector<TPart>(TReassemblySlot::PartsStep).swap(slot.Parts);
   } else {
     for (auto& part : slot.Parts) part = TPart{};
