@@ -165,7 +165,7 @@ void BM_MulticastReceive(benchmark::State& state) {
 void Rates(benchmark::internal::Benchmark* b) {
   b->ArgNames({"payload", "MBps", "intake"});
   for (int64_t payload : {60000, 1400})
-    for (int64_t rate : {100, 400, 0})
+    for (int64_t rate : {100, 200, 400, 800, 0})
       for (int64_t intake : {0, 1}) b->Args({payload, rate, intake});
 }
 BENCHMARK(BM_MulticastReceive)->Apply(Rates)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

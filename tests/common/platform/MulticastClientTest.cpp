@@ -137,5 +137,33 @@ TEST(MulticastClient, FailingCallbackDoesNotStopTheListener) {
   EXPECT_EQ(inbox.Items, (std::vector<TBytes>{first, second}));
 }
 
+TEST(MulticastClient, ReportsDatagramsTheKernelDropped) {
+  LECTURE_REQUIRE_PRIVATE_NETWORK();
+  std::binary_semaphore entered{0}, release{0};
+  bool first = true;
+  TMulticastClient client;
+  // The smallest buffer the kernel allows, and a callback held on the first datagram: the rest
+  // overflow the socket.
+  client.Open(
+      "239.255.10.5", 46004,
+      [&](const uint8_t*, size_t) {
+        if (!first) return;
+        first = false;
+        entered.release();
+        release.acquire();
+      },
+      1);
+  TMulticastSender sender("239.255.10.5", 46004);
+  const TBytes d = Pattern(1000, 1);
+  sender.Send(d.data(), d.size());
+  entered.acquire();
+  for (int i = 0; i < 49; ++i) sender.Send(d.data(), d.size());
+  EXPECT_GE(client.KernelDrops(), 40u);
+  release.release();
+  client.Close();
+  EXPECT_GE(client.KernelDrops(), 40u) << "kept after Close";
+  EXPECT_LE(client.Datagrams() + client.KernelDrops(), 50u);
+}
+
 }  // namespace
 }  // namespace lecture
