@@ -56,7 +56,7 @@ void BM_Pipeline(benchmark::State& state) {
     SetFrameId(datagrams, id++);
     for (auto& d : datagrams) unpack.Receive(d.data(), d.size());
     datagramCount += static_cast<int64_t>(datagrams.size());
-    if (id % 32 == 0) unpack.WaitIdle();  // keep the queues short, as a paced sender would
+    if (id % 8 == 0) unpack.WaitIdle();  // bursts of 8 frames, as a paced sender would send
   }
   unpack.WaitIdle();
   if (unpack.Stats().FramesDelivered != id - 1) state.SkipWithError("frames lost");
