@@ -33,6 +33,13 @@ TQtMediaEngine::TQtMediaEngine(QWidget* Parent)
     if (!FPlayer->subtitleTracks().isEmpty() && FPlayer->activeSubtitleTrack() < 0)
       FPlayer->setActiveSubtitleTrack(0);
   });
+  connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus Status) {
+    if (Status == QMediaPlayer::InvalidMedia || Status == QMediaPlayer::NoMedia) FStartWhenLoaded = false;
+    if (Status == QMediaPlayer::EndOfMedia) FStoppedPosition = 0;
+    if (Status != QMediaPlayer::LoadedMedia || !FStartWhenLoaded) return;
+    FStartWhenLoaded = false;
+    FPlayer->play();
+  });
   connect(FVideo->videoSink(), &QVideoSink::subtitleTextChanged, this,
           [this](const QString& Text) { SubtitleText(Text); });
 }
@@ -46,6 +53,7 @@ TQtMediaEngine::~TQtMediaEngine() {
 
 void TQtMediaEngine::Open(const std::string& Address) {
   FSource = Address;
+  FStoppedPosition = 0;
   FLastCue.clear();
   const QString text = QString::fromStdString(Address).trimmed();
   if (text.isEmpty()) {
@@ -55,27 +63,40 @@ void TQtMediaEngine::Open(const std::string& Address) {
     return;
   }
   FPlayer->setSource(QUrl::fromUserInput(text, QDir::currentPath(), QUrl::AssumeLocalFile));
-  if (FAutoStart) FPlayer->play();
+  // Auto start waits for the media to be loaded: the text track must be chosen before playing
+  // begins, or the engine drops the cues it reads ahead.
+  FStartWhenLoaded = FAutoStart;
+  if (FPlayer->mediaStatus() == QMediaPlayer::LoadedMedia && FStartWhenLoaded) {
+    FStartWhenLoaded = false;
+    FPlayer->play();
+  }
   ScheduleUpdate();
 }
 
 void TQtMediaEngine::Play() {
+  FStartWhenLoaded = false;
   FPlayer->play();
   ScheduleUpdate();
 }
 
 void TQtMediaEngine::Pause() {
+  FStartWhenLoaded = false;
   FPlayer->pause();
   ScheduleUpdate();
 }
 
 void TQtMediaEngine::Stop() {
+  FStartWhenLoaded = false;
   FPlayer->stop();
+  FStoppedPosition = 0;
   FLastCue.clear();
   ScheduleUpdate();
 }
 
 double TQtMediaEngine::Position() const {
+  // A stopped player stands at the start (or where it was sent since), whatever the engine last
+  // read from its pipeline.
+  if (FPlayer->playbackState() == QMediaPlayer::StoppedState && !FStartWhenLoaded) return FStoppedPosition;
   return FPlayer->position() / 1000.0;
 }
 
@@ -83,6 +104,7 @@ void TQtMediaEngine::Seek(double Seconds) {
   if (!std::isfinite(Seconds) || Seconds < 0) Seconds = 0;
   const double old = Position();
   FPlayer->setPosition(static_cast<qint64>(std::llround(Seconds * 1000.0)));
+  FStoppedPosition = Seconds;
   FLastCue.clear();
   QMetaObject::invokeMethod(
       this,
@@ -167,7 +189,10 @@ bool TQtMediaEngine::BufferingNow() const {
     case QMediaPlayer::BufferingMedia:
       return true;
     case QMediaPlayer::LoadingMedia:
-      return FPlayer->playbackState() == QMediaPlayer::PlayingState;
+      return FStartWhenLoaded || FPlayer->playbackState() == QMediaPlayer::PlayingState;
+    case QMediaPlayer::LoadedMedia:
+      // Loaded, and playing is about to begin.
+      return FStartWhenLoaded;
     default:
       return false;
   }
@@ -180,7 +205,8 @@ TQtMediaEngine::EState TQtMediaEngine::Current() const {
     case QMediaPlayer::PlayingState:
       return BufferingNow() ? EState::Buffering : EState::Playing;
     default:
-      return EState::Stopped;
+      // Opened with auto start: on its way to playing.
+      return FStartWhenLoaded && BufferingNow() ? EState::Buffering : EState::Stopped;
   }
 }
 

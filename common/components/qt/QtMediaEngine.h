@@ -87,6 +87,8 @@ class TQtMediaEngine : public QObject {
   RCallbacks FCallbacks;
   std::string FSource;
   bool FAutoStart = true;
+  bool FStartWhenLoaded = false;
+  double FStoppedPosition = 0;
   bool FUpdatePending = false;
   EState FReported = EState::Stopped;
   bool FBufferingReported = false;
