@@ -97,10 +97,9 @@ void TTdDealPack::AddPart(TReassemblySlot& slot, uint32_t packetIndex, TBytes pa
   if (packetIndex >= slot.Parts.size()) {
     // A high index costs a long part list before any payload arrives; it counts towards what
     // the slots may hold (up to 65550 entries each).
-    size_t steps = packetIndex / TReassemblySlot::PartsStep + 1;
-    FCollectingBytes +=
-        static_cast<int64_t>((steps * TReassemblySlot::PartsStep - slot.Parts.size()) * sizeof(TPart));
-    slot.Parts.resize(steps * TReassemblySlot::PartsStep);
+    const size_t oldSize = slot.Parts.size();
+    slot.Parts.resize((packetIndex / TReassemblySlot::PartsStep + 1) * TReassemblySlot::PartsStep);
+    FCollectingBytes += static_cast<int64_t>((slot.Parts.size() - oldSize) * sizeof(TPart));
   }
   TPart& part = slot.Parts[packetIndex];
   part.Size = size;
@@ -158,24 +157,30 @@ void TTdDealPack::Complete(TReassemblySlot& slot) {
   // Only entries 0 .. ExpectedCount-1 make the frame; all of them are filled. Stray packets with
   // a larger index go with the slot.
   const size_t count = slot.ExpectedCount;
-  auto frame = std::make_unique<TFrameRecord>();
-  frame->FrameId = slot.FrameId;
-  if (count == 1) {
-    frame->Size = slot.Parts[0].Size;
-    frame->Data = std::move(slot.Parts[0].Payload);
-  } else {
-    int64_t size = 0;
-    for (size_t i = 0; i < count; ++i) size += slot.Parts[i].Size;
-    frame->Size = static_cast<int32_t>(size);
-    frame->Data = FBuffers.Get(static_cast<size_t>(size));
-    uint8_t* out = frame->Data.get();
-    for (size_t i = 0; i < count; ++i) {
-      const TPart& part = slot.Parts[i];
-      if (part.Size > 0) std::memcpy(out, part.Payload.get(), static_cast<size_t>(part.Size));
-      out += part.Size;
+  std::unique_ptr<TFrameRecord> frame;
+  try {
+    frame = std::make_unique<TFrameRecord>();
+    frame->FrameId = slot.FrameId;
+    if (count == 1) {
+      frame->Size = slot.Parts[0].Size;
+      frame->Data = std::move(slot.Parts[0].Payload);
+    } else {
+      int64_t size = 0;
+      for (size_t i = 0; i < count; ++i) size += slot.Parts[i].Size;
+      frame->Size = static_cast<int32_t>(size);
+      frame->Data = FBuffers.Get(static_cast<size_t>(size));
+      uint8_t* out = frame->Data.get();
+      for (size_t i = 0; i < count; ++i) {
+        const TPart& part = slot.Parts[i];
+        if (part.Size > 0) std::memcpy(out, part.Payload.get(), static_cast<size_t>(part.Size));
+        out += part.Size;
+      }
     }
+    if (!frame->Data) frame->Data = FBuffers.Get(0);  // never hand out null
+  } catch (const std::bad_alloc&) {
+    Discard(slot);  // no memory for the frame: it is lost, the slot is free again
+    return;
   }
-  if (!frame->Data) frame->Data = FBuffers.Get(0);  // never hand out null
   ClearSlot(slot);
 
   const int64_t size = frame->Size;
