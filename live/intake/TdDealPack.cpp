@@ -35,7 +35,7 @@ TTdDealPack::~TTdDealPack() {
 
 void TTdDealPack::Execute() {
   while (auto record = TakeRecord<TPacketRecord>(*this, FInputSemaphore, FInputLock, FInputQueue)) {
-    FGauge.InputBytes.fetch_sub(record->PayloadSize, std::memory_order_relaxed);
+    FGauge.InputBytes.fetch_sub(HeldBytes(*record), std::memory_order_relaxed);
     try {
       ProcessPacket(record->FrameId, record->PacketIndex, record->PacketCount, std::move(record->Payload),
                     record->PayloadSize);
@@ -99,14 +99,18 @@ void TTdDealPack::AddPart(TReassemblySlot& slot, uint32_t packetIndex, TBytes pa
     // the slots may hold (up to 65550 entries each).
     const size_t oldSize = slot.Parts.size();
     slot.Parts.resize((packetIndex / TReassemblySlot::PartsStep + 1) * TReassemblySlot::PartsStep);
-    FCollectingBytes += static_cast<int64_t>((slot.Parts.size() - oldSize) * sizeof(TPart));
+    int64_t grown = static_cast<int64_t>((slot.Parts.size() - oldSize) * sizeof(TPart));
+    slot.HeldBytes += grown;
+    FCollectingBytes += grown;
   }
   TPart& part = slot.Parts[packetIndex];
   part.Size = size;
   part.Payload = std::move(payload);
   part.Filled = true;
   slot.TotalBytes += size;
-  FCollectingBytes += size;
+  int64_t held = static_cast<int64_t>(TBufferCache::BlockSize(static_cast<size_t>(size)));
+  slot.HeldBytes += held;
+  FCollectingBytes += held;
   ++slot.ReceivedCount;
   if (packetIndex < slot.ExpectedCount) ++slot.FilledBelowExpected;
 }
@@ -125,10 +129,8 @@ void TTdDealPack::SetExpectedCount(TReassemblySlot& slot, uint16_t count) {
 }
 
 void TTdDealPack::ClearSlot(TReassemblySlot& slot) {
-  FCollectingBytes -= slot.TotalBytes;
+  FCollectingBytes -= slot.HeldBytes;
   if (slot.Parts.size() > TReassemblySlot::PartsStep) {
-    FCollectingBytes -=
-        static_cast<int64_t>((slot.Parts.size() - TReassemblySlot::PartsStep) * sizeof(TPart));
     std::vector<TPart>(TReassemblySlot::PartsStep).swap(slot.Parts);
   } else {
     for (auto& part : slot.Parts) part = TPart{};
@@ -136,6 +138,7 @@ void TTdDealPack::ClearSlot(TReassemblySlot& slot) {
   slot.ExpectedCount = slot.ReceivedCount = slot.FilledBelowExpected = 0;
   slot.FrameId = 0;
   slot.TotalBytes = 0;
+  slot.HeldBytes = 0;
 }
 
 void TTdDealPack::Discard(TReassemblySlot& slot) {
@@ -183,15 +186,15 @@ void TTdDealPack::Complete(TReassemblySlot& slot) {
   }
   ClearSlot(slot);
 
-  const int64_t size = frame->Size;
-  if (FGauge.OutputBytes.fetch_add(size, std::memory_order_relaxed) + size > FLimits.MaxQueuedBytes) {
-    FGauge.OutputBytes.fetch_sub(size, std::memory_order_relaxed);
+  const int64_t held = HeldBytes(*frame);
+  if (FGauge.OutputBytes.fetch_add(held, std::memory_order_relaxed) + held > FLimits.MaxQueuedBytes) {
+    FGauge.OutputBytes.fetch_sub(held, std::memory_order_relaxed);
     FGauge.Counters.FramesDiscarded.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   FGauge.Begin(TIntakeGauge::Frames);
   if (!PutRecord(FOutputLock, FOutputQueue, frame.get())) {
-    FGauge.OutputBytes.fetch_sub(size, std::memory_order_relaxed);
+    FGauge.OutputBytes.fetch_sub(held, std::memory_order_relaxed);
     FGauge.Counters.FramesDiscarded.fetch_add(1, std::memory_order_relaxed);
     FGauge.End(TIntakeGauge::Frames);
     return;
