@@ -1,0 +1,120 @@
+#include "common/platform/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace lecture {
+
+namespace {
+
+bool IsHex(char c) {
+  return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// Characters that stay as they are after the host: unreserved and reserved ones of an address.
+bool KeptAsIs(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return true;
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= '0' && c <= '9') return true;
+  return std::strchr("-._~:/?#[]@!$&'()*+,;=", c) != nullptr && c != 0;
+}
+
+}  // namespace
+
+std::string EncodeUrl(const std::string& url) {
+  // The authority ends at the first "/", "?" or "#" after "scheme://".
+  std::size_t start = 0;
+  auto scheme = url.find("://");
+  if (scheme != std::string::npos && url.find_first_of("/?#") >= scheme) {
+    start = url.find_first_of("/?#", scheme + 3);
+    if (start == std::string::npos) start = url.size();
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = url.substr(0, start);
+  out.reserve(url.size() + 16);
+  for (std::size_t i = start; i < url.size(); ++i) {
+    auto c = static_cast<unsigned char>(url[i]);
+    if (KeptAsIs(c)) {
+      out += static_cast<char>(c);
+    } else if (c == '%' && i + 2 < url.size() && IsHex(url[i + 1]) && IsHex(url[i + 2])) {
+      out += '%';  // an escape already made; encoding it again would change the address
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+struct RSink {
+  std::string Body;
+  std::size_t Max;
+  bool Overflow = false;
+};
+
+std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<RSink*>(user);
+  std::size_t n = size * count;
+  // Checked here because the size limit of this curl version ignores bodies of unknown length.
+  if (n > sink->Max - sink->Body.size()) {
+    sink->Overflow = true;
+    return 0;
+  }
+  sink->Body.append(data, n);
+  return n;
+}
+
+struct RCurlFree {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
+}  // namespace
+
+std::string HttpGet(const std::string& url, const RHttpOptions& options) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+  std::unique_ptr<CURL, RCurlFree> curl(curl_easy_init());
+  if (!curl) throw EHttpError("cannot start an HTTP transfer", 0);
+  std::string encoded = EncodeUrl(url);
+  RSink sink{{}, options.MaxBodyBytes};
+  char error[CURL_ERROR_SIZE] = {};
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, encoded.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, options.MaxRedirects);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.ConnectTimeoutMs);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, options.TotalTimeoutMs);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Write);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  if (options.MaxBodyBytes < static_cast<std::size_t>(INT64_MAX))
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.MaxBodyBytes));
+
+  CURLcode rc = curl_easy_perform(c);
+  if (sink.Overflow || rc == CURLE_FILESIZE_EXCEEDED)
+    throw EHttpError(
+        "GET " + encoded + ": body larger than " + std::to_string(options.MaxBodyBytes) + " bytes", 0);
+  if (rc != CURLE_OK) {
+    std::string why = error[0] ? error : curl_easy_strerror(rc);
+    throw EHttpError("GET " + encoded + ": " + why, 0);
+  }
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status > 299)
+    throw EHttpError("GET " + encoded + ": HTTP status " + std::to_string(status), static_cast<int>(status));
+  return std::move(sink.Body);
+}
+
+}  // namespace lecture

@@ -1,0 +1,110 @@
+#include "live/intake/Unpack.h"
+
+#include <cstring>
+
+#include "live/intake/HandOver.h"
+
+namespace tovik {
+
+namespace {
+
+constexpr int FieldWidth = 10;
+
+// A ten-character field as a standard string-to-integer conversion reads it: leading blanks, an
+// optional sign, then digits up to the end of the field.
+bool ParseField(const char* p, int32_t& value) {
+  const char* end = p + FieldWidth;
+  while (p < end && *p == ' ') ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end) return false;
+  int64_t v = 0;
+  for (; p < end; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');  // at most ten digits: no overflow in 64 bits
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+TUnpack::TUnpack(const TIntakeLimits& limits) : FLimits(limits) {
+  FDealPack = std::make_unique<TTdDealPack>(FLock, FQueue, FSemaphore, FGauge, FLimits);
+  FDealFrame = std::make_unique<TTdDealFrame>(FDealPack->OutputLock(), FDealPack->OutputQueue(),
+                                              FDealPack->OutputSemaphore(), FGauge);
+}
+
+TUnpack::~TUnpack() {
+  // The delivery thread waits on the reassembly thread's semaphore, so it goes first; each
+  // thread is woken by its own Terminate and joined before anything it uses is freed.
+  FDealFrame.reset();
+  FDealPack.reset();
+  ReleaseRecords<TPacketRecord>(FQueue);
+}
+
+void TUnpack::SetFrameHandler(TFrameHandler handler) {
+  FDealFrame->SetFrameHandler(std::move(handler));
+}
+
+bool TUnpack::ParseHeader(const uint8_t* data, int32_t& packetCount, uint32_t& packetIndex,
+                          uint32_t& frameId) {
+  char text[HeaderSize];
+  std::memcpy(text, data, HeaderSize);
+  int32_t count, index, id;
+  if (!ParseField(text, count) || !ParseField(text + 11, index) || !ParseField(text + 22, id)) return false;
+  packetCount = count;
+  packetIndex = static_cast<uint32_t>(index);
+  frameId = static_cast<uint32_t>(id);
+  return true;
+}
+
+int32_t TUnpack::Receive(const uint8_t* data, size_t size) {
+  auto reject = [this] {
+    FGauge.Counters.Rejected.fetch_add(1, std::memory_order_relaxed);
+    return -1;
+  };
+  if (!data || size < HeaderSize || size > MaxDatagramSize) return reject();
+  int32_t count;
+  uint32_t index, id;
+  if (!ParseHeader(data, count, index, id)) return reject();
+  if (id == 0 || count < 0 || count > TTdDealPack::MaxPacketCount || index >= TTdDealPack::MaxPacketCount)
+    return reject();
+
+  const int32_t payloadSize = static_cast<int32_t>(size - HeaderSize);
+  if (FGauge.InputBytes.fetch_add(payloadSize, std::memory_order_relaxed) + payloadSize >
+      FLimits.MaxQueuedBytes) {
+    FGauge.InputBytes.fetch_sub(payloadSize, std::memory_order_relaxed);
+    return reject();
+  }
+  std::unique_ptr<TPacketRecord> record;
+  try {
+    record = std::make_unique<TPacketRecord>();
+    record->Payload = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(payloadSize));
+  } catch (const std::bad_alloc&) {
+    FGauge.InputBytes.fetch_sub(payloadSize, std::memory_order_relaxed);
+    return reject();
+  }
+  record->FrameId = id;
+  record->PacketIndex = index;
+  record->PacketCount = count;
+  record->PayloadSize = payloadSize;
+  if (payloadSize > 0)
+    std::memcpy(record->Payload.get(), data + HeaderSize, static_cast<size_t>(payloadSize));
+
+  FGauge.Begin(TIntakeGauge::Packets);
+  if (!PutRecord(FLock, FQueue, record.get())) {
+    // The queue could not grow: nothing was stored, so nothing may be counted for the thread.
+    FGauge.InputBytes.fetch_sub(payloadSize, std::memory_order_relaxed);
+    FGauge.End(TIntakeGauge::Packets);
+    return reject();
+  }
+  record.release();
+  FGauge.Counters.Accepted.fetch_add(1, std::memory_order_relaxed);
+  FSemaphore.release();
+  return 0;
+}
+
+}  // namespace tovik

@@ -1,0 +1,126 @@
+#include "recorded/model/DataEncryptDecrypt.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+namespace kalvora {
+
+namespace {
+
+constexpr size_t kBlock = 65536;
+
+// Bytes left in source from its position, or -1 when the stream cannot tell.
+int64_t Remaining(std::istream& source) {
+  std::streampos here = source.tellg();
+  if (here == std::streampos(-1)) return -1;
+  source.seekg(0, std::ios::end);
+  std::streampos end = source.tellg();
+  source.seekg(here);
+  if (end == std::streampos(-1) || !source) {
+    source.clear();
+    source.seekg(here);
+    return -1;
+  }
+  return static_cast<int64_t>(end - here);
+}
+
+struct TInflater {
+  z_stream Z{};
+  TInflater() {
+    if (inflateInit(&Z) != Z_OK) throw EContainerError("cannot start the zlib inflater");
+  }
+  ~TInflater() { inflateEnd(&Z); }
+};
+
+}  // namespace
+
+void TDataEncryptDecrypt::DecodeStream(std::istream& source, std::string& dest) {
+  unsigned char word[4];
+  source.read(reinterpret_cast<char*>(word), 4);
+  if (source.gcount() != 4)
+    throw EContainerError("courseware container is shorter than its 4-byte length word");
+  int32_t length = static_cast<int32_t>(uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
+                                        uint32_t(word[3]) << 24);
+  if (length <= 0) {
+    throw EContainerError("invalid courseware container: payload length " + std::to_string(length));
+  }
+  if (length > kMaxPayload) {
+    throw EContainerError("invalid courseware container: payload length " + std::to_string(length) +
+                          " exceeds the limit of " + std::to_string(kMaxPayload) + " bytes");
+  }
+  int64_t remaining = Remaining(source);
+  if (remaining >= 0 && static_cast<uint64_t>(length) > kMaxRatio * static_cast<uint64_t>(remaining)) {
+    throw EContainerError("invalid courseware container: payload length " + std::to_string(length) +
+                          " is more than " + std::to_string(remaining) + " compressed bytes can inflate to");
+  }
+  // An honest length sizes the buffer once. The reservation is address space only: pages are
+  // touched as inflated bytes arrive, so a length word that lies costs no memory.
+  if (remaining >= 0) dest.reserve(dest.size() + static_cast<size_t>(length));
+
+  TInflater inflater;
+  z_stream& z = inflater.Z;
+  auto in = std::make_unique<unsigned char[]>(kBlock);
+  auto out = std::make_unique<unsigned char[]>(kBlock);
+  size_t wanted = static_cast<size_t>(length);
+  bool inputEnded = false;
+  while (wanted > 0) {
+    if (z.avail_in == 0 && !inputEnded) {
+      source.read(reinterpret_cast<char*>(in.get()), kBlock);
+      z.next_in = in.get();
+      z.avail_in = static_cast<uInt>(source.gcount());
+      if (z.avail_in == 0) inputEnded = true;
+    }
+    z.next_out = out.get();
+    z.avail_out = static_cast<uInt>(std::min(kBlock, wanted));
+    int rc = inflate(&z, Z_NO_FLUSH);
+    size_t produced = static_cast<size_t>(z.next_out - out.get());
+    dest.append(reinterpret_cast<const char*>(out.get()), produced);
+    wanted -= produced;
+    if (wanted == 0) break;
+    if (rc == Z_STREAM_END) {
+      throw EContainerError("courseware zlib stream inflates to " + std::to_string(length - wanted) +
+                            " bytes, fewer than the " + std::to_string(length) + " its length word declares");
+    }
+    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+      throw EContainerError(std::string("damaged courseware zlib stream: ") + (z.msg ? z.msg : zError(rc)));
+    }
+    if (rc == Z_BUF_ERROR && inputEnded) {
+      throw EContainerError("courseware zlib stream is cut short after " + std::to_string(length - wanted) +
+                            " of " + std::to_string(length) + " bytes");
+    }
+  }
+}
+
+std::string TDataEncryptDecrypt::DecodeToString(std::istream& source) {
+  std::string dest;
+  DecodeStream(source, dest);
+  return dest;
+}
+
+std::string TDataEncryptDecrypt::DecodeToString(std::string_view container) {
+  std::istringstream in{std::string(container)};
+  return DecodeToString(in);
+}
+
+std::string TDataEncryptDecrypt::EncodeToString(std::string_view payload, int level) {
+  if (payload.empty()) throw EContainerError("a courseware container cannot hold an empty document");
+  if (payload.size() > static_cast<size_t>(kMaxPayload)) {
+    throw EContainerError("document of " + std::to_string(payload.size()) +
+                          " bytes is too large for a container");
+  }
+  uLongf bound = compressBound(static_cast<uLong>(payload.size()));
+  std::string out(4 + bound, '\0');
+  int rc =
+      compress2(reinterpret_cast<Bytef*>(out.data() + 4), &bound,
+                reinterpret_cast<const Bytef*>(payload.data()), static_cast<uLong>(payload.size()), level);
+  if (rc != Z_OK) throw EContainerError(std::string("cannot compress the document: ") + zError(rc));
+  out.resize(4 + bound);
+  uint32_t n = static_cast<uint32_t>(payload.size());
+  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  return out;
+}
+
+}  // namespace kalvora

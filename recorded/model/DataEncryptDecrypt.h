@@ -1,0 +1,38 @@
+#pragma once
+// The courseware container: a signed 32-bit little-endian payload length followed by a zlib
+// stream whose first PayloadLength inflated bytes are the document. Despite the name there is no
+// ciphering, only inflation. Bytes after the zlib stream and inflated bytes beyond the length are
+// ignored.
+#include <cstdint>
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kalvora {
+
+struct EContainerError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class TDataEncryptDecrypt {
+ public:
+  // Deflate cannot expand data more than about 1032 to 1, so a length word beyond that many times
+  // the bytes that follow it cannot be honest.
+  static constexpr uint64_t kMaxRatio = 1032;
+  // No courseware document comes near this; a length word above it is refused before inflating.
+  static constexpr int32_t kMaxPayload = 256 * 1024 * 1024;
+
+  // Appends exactly PayloadLength payload bytes of the container at source's position to dest.
+  // EContainerError for a short container, a length of 0 or less or beyond what the input can
+  // inflate to, a damaged zlib stream or one that ends before PayloadLength bytes. Memory grows
+  // with what actually inflates, never with the length word alone.
+  static void DecodeStream(std::istream& source, std::string& dest);
+  static std::string DecodeToString(std::istream& source);
+  static std::string DecodeToString(std::string_view container);
+
+  // The inverse: a container holding payload (which must not be empty).
+  static std::string EncodeToString(std::string_view payload, int level = 9);
+};
+
+}  // namespace kalvora
