@@ -13,11 +13,6 @@ const QColor kBlue(30, 60, 200), kYellow(240, 220, 40), kGreen(20, 200, 60), kRe
 
 TBytes BluePicture() { return EncodeJpeg(MakeImage(64, 48, kBlue, kYellow)); }
 
-TBytes Truncated(TBytes bytes, std::size_t keep) {
-  bytes.resize(keep);
-  return bytes;
-}
-
 // A JPEG whose frame header claims other dimensions than its data holds.
 TBytes WithClaimedSize(TBytes jpeg, std::uint16_t width, std::uint16_t height) {
   for (std::size_t i = 0; i + 9 < jpeg.size(); ++i)
