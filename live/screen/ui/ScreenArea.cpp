@@ -52,17 +52,36 @@ void TScreenArea::ShowResource() {
   }
 }
 
-void TScreenArea::ShowPage(const std::string&) {
+void TScreenArea::ShowPage(const std::string& type) {
   if (PanelWebBrowser->isHidden()) {
     PanelWebBrowser->show();
     PanelWebBrowser->raise();
     ScrollBoxScreen->SetHorzRange(0);
     ScrollBoxScreen->SetVertRange(0);
   }
+  if (!WebBrowser) return;
+  if (type == "PPT" || type == "HTML" || type == "PIC" || type == "URL") {
+    try {
+      WebBrowser->Navigate(CurrentResourceUrl.Get());
+    } catch (const lecture::EComponentError&) {
+      // An address the view refuses leaves the page it shows.
+    }
+  } else if (type == "PPTANI" && !WebBrowser->GetBusy()) {
+    // One animation step of the slide page an earlier "PPT" entry opened; while that page still
+    // loads, there is nothing to click yet.
+    WebBrowser->ClickFirstFrameBody();
+  }
 }
 
 void TScreenArea::ShowPicture() {
-  if (!PanelWebBrowser->isHidden()) PanelWebBrowser->hide();
+  if (!PanelWebBrowser->isHidden()) {
+    // Blank the page first, so that nothing of it is left running behind the picture.
+    try {
+      if (WebBrowser) WebBrowser->Navigate("about:blank");
+    } catch (const lecture::EComponentError&) {
+    }
+    PanelWebBrowser->hide();
+  }
   QImage picture;
   {
     // A shallow copy: the picture loader may replace ScreenPicture while we draw.
