@@ -27,7 +27,9 @@ struct RJpegError {
   std::jmp_buf Jump;
 };
 
-[[noreturn]] void JpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<RJpegError*>(cinfo->err)->Jump, 1); }
+[[noreturn]] void JpegFail(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<RJpegError*>(cinfo->err)->Jump, 1);
+}
 
 void JpegMessage(j_common_ptr cinfo, int level) {
   // A file that ends early is decoded by libjpeg as grey rows after a warning; for the viewer it is
@@ -156,7 +158,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, QImage& image) {
 bool DecodeImage(const std::uint8_t* data, std::size_t size, QImage& image) {
   static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (size >= 8 && std::memcmp(data, pngSignature, 8) == 0) return DecodePng(data, size, image);
-  if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) return DecodeJpeg(data, size, image);
+  if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff)
+    return DecodeJpeg(data, size, image);
   return false;
 }
 

@@ -45,8 +45,10 @@ bool TScreenArea::event(QEvent* event) {
 void TScreenArea::ShowResource() {
   std::string type = Upper(CurrentResourceType.Get());
   try {
-    if (type == "SCR") ShowPicture();
-    else ShowPage(type);
+    if (type == "SCR")
+      ShowPicture();
+    else
+      ShowPage(type);
   } catch (...) {
     // A resource that cannot be shown leaves the screen as it was.
   }
@@ -102,8 +104,10 @@ void TScreenArea::ShowPicture() {
   if (!picture.isNull()) {
     std::lock_guard lock(box->CanvasLock());
     QPainter painter(&box->BackCanvas());
-    if (FScrStretch) painter.drawImage(QRect(QPoint(0, 0), box->size()), picture);
-    else painter.drawImage(0, 0, picture);
+    if (FScrStretch)
+      painter.drawImage(QRect(QPoint(0, 0), box->size()), picture);
+    else
+      painter.drawImage(0, 0, picture);
   }
   box->Flip();
 }

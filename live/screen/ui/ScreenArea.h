@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "common/components/WebPage.h"
-
 #include "live/screen/ui/DBufPaintBox.h"
 #include "live/screen/ui/ScrollBox.h"
 

@@ -20,7 +20,8 @@ namespace {
 using namespace tovik::test;
 
 TBytes StampedFrame(std::uint32_t stamp, const TBytes& jpeg) {
-  TBytes frame = {std::uint8_t(stamp), std::uint8_t(stamp >> 8), std::uint8_t(stamp >> 16), std::uint8_t(stamp >> 24)};
+  TBytes frame = {std::uint8_t(stamp), std::uint8_t(stamp >> 8), std::uint8_t(stamp >> 16),
+                  std::uint8_t(stamp >> 24)};
   frame.insert(frame.end(), jpeg.begin(), jpeg.end());
   return frame;
 }

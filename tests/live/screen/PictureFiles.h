@@ -70,7 +70,8 @@ inline TBytes EncodePng(const QImage& source) {
   png_alloc_size_t size = 0;
   png_image_write_to_memory(&png, nullptr, &size, 0, image.constBits(), image.bytesPerLine(), nullptr);
   TBytes bytes(size);
-  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.constBits(), image.bytesPerLine(), nullptr))
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.constBits(), image.bytesPerLine(),
+                                 nullptr))
     throw std::runtime_error("png encode");
   bytes.resize(size);
   return bytes;
@@ -104,7 +105,9 @@ inline TBytes Truncated(TBytes bytes, std::size_t keep) {
 }
 
 // The 8 bytes every compressed picture starts with once inflated; the viewer skips them.
-inline TBytes Skipped() { return TBytes{'G', 'H', 'J', 'P', 'I', 'C', '0', '1'}; }
+inline TBytes Skipped() {
+  return TBytes{'G', 'H', 'J', 'P', 'I', 'C', '0', '1'};
+}
 
 inline TBytes OverlayRecord(std::int32_t x, std::int32_t y, const TBytes& image) {
   TBytes out;
@@ -115,7 +118,9 @@ inline TBytes OverlayRecord(std::int32_t x, std::int32_t y, const TBytes& image)
   return out;
 }
 
-inline TBytes CompressedPicture(const TBytes& jpeg) { return Compress(Concat({Skipped(), jpeg})); }
+inline TBytes CompressedPicture(const TBytes& jpeg) {
+  return Compress(Concat({Skipped(), jpeg}));
+}
 
 inline TBytes OverlayPicture(const TBytes& record, const TBytes& jpeg) {
   return Compress(Concat({Skipped(), record, jpeg}));

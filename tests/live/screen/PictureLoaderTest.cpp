@@ -198,8 +198,10 @@ TEST_F(PictureLoaderTest, LoadPictureShowsNothingForWhatItCannotHave) {
   Server.SetAnswer("/od/gone.jpg", RHttpAnswer(404));
   Server.SetBody("/od/bad.jpg", "not a picture at all");
   const std::pair<std::string, int> cases[] = {
-      {(dir.Path() / "none.jpg").string(), 2}, {Server.Url("/od/gone.jpg"), 2}, {Server.Url("/od/bad.jpg"), 2},
-      {plain.string(), 1},  // a plain picture read as compressed
+      {(dir.Path() / "none.jpg").string(), 2},
+      {Server.Url("/od/gone.jpg"), 2},
+      {Server.Url("/od/bad.jpg"), 2},
+      {plain.string(), 1},   // a plain picture read as compressed
       {packed.string(), 2},  // a compressed picture read as plain
   };
   TBytes blue = Picture(kBlue);
