@@ -38,13 +38,13 @@ QImage Desktop() {
   return image;
 }
 
-const test::TBytes& Plain() {
-  static const test::TBytes bytes = test::EncodeJpeg(Desktop(), 85);
+const test::TPictureBytes& Plain() {
+  static const test::TPictureBytes bytes = test::EncodeJpeg(Desktop(), 85);
   return bytes;
 }
 
-const test::TBytes& Compressed() {
-  static const test::TBytes bytes = test::CompressedPicture(Plain());
+const test::TPictureBytes& Compressed() {
+  static const test::TPictureBytes bytes = test::CompressedPicture(Plain());
   return bytes;
 }
 
@@ -62,7 +62,7 @@ TScreenArea& Area() {
 }
 
 void BM_BareLibjpegDecode(benchmark::State& state) {
-  const test::TBytes& jpeg = Plain();
+  const test::TPictureBytes& jpeg = Plain();
   std::vector<std::uint8_t> pixels(1920 * 1080 * 4);
   for (auto _ : state) {
     jpeg_decompress_struct cinfo;
@@ -86,11 +86,12 @@ void BM_BareLibjpegDecode(benchmark::State& state) {
 BENCHMARK(BM_BareLibjpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Unpacks and decodes a picture file into ScreenPicture, then draws it as WM_SHOWRESOURCE does.
-void DecodeAndDraw(benchmark::State& state, const test::TBytes& file, TPictureForm form, bool stretch) {
+void DecodeAndDraw(benchmark::State& state, const test::TPictureBytes& file, TPictureForm form,
+                   bool stretch) {
   TScreenArea& area = Area();
   area.FScrStretch = stretch;
   for (auto _ : state) {
-    TBytes bytes = file;
+    TPictureBytes bytes = file;
     std::size_t offset = 0;
     ROverlay overlay;
     if (!UnpackPicture(bytes, form, offset, overlay) ||
@@ -121,14 +122,14 @@ void BM_FrameHandlerToShown(benchmark::State& state) {
   TScreenArea& area = Area();
   area.FScrStretch = false;
   MulticastMode = true;
-  test::TBytes frame = {0, 0, 0, 0};
+  test::TPictureBytes frame = {0, 0, 0, 0};
   frame.insert(frame.end(), Plain().begin(), Plain().end());
   std::uint32_t stamp = 0;
   for (auto _ : state) {
     ++stamp;
     std::memcpy(frame.data(), &stamp, 4);
     ScreenFrameReceived(frame.data(), std::int32_t(frame.size()));
-    TBytes picture;
+    TPictureBytes picture;
     {
       std::lock_guard lock(ResourceListLock);
       picture = ResourceList[ResourceList.Count() - 1].Buffer;

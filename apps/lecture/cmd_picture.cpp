@@ -51,7 +51,7 @@ int RunPicture(const std::vector<std::string>& args) {
 
   std::ifstream in(files[0], std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + files[0]);
-  tovik::TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  tovik::TPictureBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   QImage picture;
   if (!tovik::ReadScreenPicture(std::move(bytes), pictureForm, picture)) {
     std::fprintf(stderr, "lecture picture: %s: not a %s picture the viewer can show; it would be dropped\n",

@@ -163,14 +163,14 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, QImage& image) {
   return false;
 }
 
-bool InflatePicture(TBytes& stream) {
+bool InflatePicture(TPictureBytes& stream) {
   if (stream.size() < 4) return false;
   std::int32_t length = ReadInt32(stream.data());
   std::size_t packed = stream.size() - 4;
   // Deflate cannot expand beyond 1032:1, so a larger claim is a lie; refuse it before allocating.
   if (length < 0 || length > MaxInflatedPicture || std::uint64_t(length) > 1032ull * packed) return false;
   if (packed > std::numeric_limits<uInt>::max()) return false;
-  TBytes out(static_cast<std::size_t>(length));
+  TPictureBytes out(static_cast<std::size_t>(length));
   z_stream z;
   std::memset(&z, 0, sizeof z);
   if (inflateInit(&z) != Z_OK) return false;
@@ -209,7 +209,7 @@ int ReadOverlay(const std::uint8_t* data, std::size_t size, std::size_t& consume
   return flags;
 }
 
-bool UnpackPicture(TBytes& bytes, TPictureForm form, std::size_t& offset, ROverlay& overlay) {
+bool UnpackPicture(TPictureBytes& bytes, TPictureForm form, std::size_t& offset, ROverlay& overlay) {
   overlay = ROverlay();
   offset = 0;
   if (form != TPictureForm::Plain) {
@@ -239,7 +239,7 @@ bool DecodePicture(const std::uint8_t* data, std::size_t size, const ROverlay* o
   return true;
 }
 
-bool ReadScreenPicture(TBytes bytes, TPictureForm form, QImage& picture) {
+bool ReadScreenPicture(TPictureBytes bytes, TPictureForm form, QImage& picture) {
   std::size_t offset = 0;
   ROverlay overlay;
   if (!UnpackPicture(bytes, form, offset, overlay)) return false;

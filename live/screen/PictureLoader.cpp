@@ -26,10 +26,10 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return true;
 }
 
-TBytes ReadFile(const std::string& path) {
+TPictureBytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
-  return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return TPictureBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void TDisplayPicThread::Step() {
     return;
   }
   if (Terminated() || body.size() <= 8) return;
-  TBytes stream(body.begin(), body.end());
+  TPictureBytes stream(body.begin(), body.end());
   body = std::string();
   std::size_t position = 0;
   if (Contains(url, "ghj")) {
@@ -111,7 +111,7 @@ void TDisplayPicThread::Step() {
 
 void LoadPicture(const std::string& address, int indexForm, const TPictureFetch& fetch) {
   try {
-    TBytes bytes;
+    TPictureBytes bytes;
     if (StartsWithNoCase(address, "HTTP://")) {
       std::string body = fetch(address);
       bytes.assign(body.begin(), body.end());

@@ -19,9 +19,9 @@ namespace {
 
 using namespace tovik::test;
 
-TBytes StampedFrame(std::uint32_t stamp, const TBytes& jpeg) {
-  TBytes frame = {std::uint8_t(stamp), std::uint8_t(stamp >> 8), std::uint8_t(stamp >> 16),
-                  std::uint8_t(stamp >> 24)};
+TPictureBytes StampedFrame(std::uint32_t stamp, const TPictureBytes& jpeg) {
+  TPictureBytes frame = {std::uint8_t(stamp), std::uint8_t(stamp >> 8), std::uint8_t(stamp >> 16),
+                         std::uint8_t(stamp >> 24)};
   frame.insert(frame.end(), jpeg.begin(), jpeg.end());
   return frame;
 }
@@ -29,7 +29,7 @@ TBytes StampedFrame(std::uint32_t stamp, const TBytes& jpeg) {
 // What the live step does on the UI thread: take the newest entry under the list lock, copy its
 // picture, and decode it after leaving the lock.
 bool ShowNewestFrame() {
-  TBytes picture;
+  TPictureBytes picture;
   {
     std::lock_guard lock(ResourceListLock);
     if (ResourceList.Count() == 0) return false;
@@ -50,8 +50,9 @@ TEST(IntakeFeedTest, FramesFromTheIntakeReachTheListAndThePictureWhileEveryThrea
   CreateScreenResources(&window);
   MulticastMode = true;
 
-  const TBytes pictures[] = {EncodeJpeg(MakeImage(64, 48, Qt::red)), EncodeJpeg(MakeImage(48, 32, Qt::blue)),
-                             EncodeJpeg(MakeImage(80, 60, Qt::green))};
+  const TPictureBytes pictures[] = {EncodeJpeg(MakeImage(64, 48, Qt::red)),
+                                    EncodeJpeg(MakeImage(48, 32, Qt::blue)),
+                                    EncodeJpeg(MakeImage(80, 60, Qt::green))};
   lecture::test::TTestHttpServer server;
   server.SetBody("/screen/a.jpg", AsString(pictures[0]));
   server.SetBody("/screen/b.ghj", AsString(CompressedPicture(pictures[1])));
@@ -65,7 +66,7 @@ TEST(IntakeFeedTest, FramesFromTheIntakeReachTheListAndThePictureWhileEveryThrea
     std::atomic<bool> sent{false};
     std::thread sender([&] {
       for (std::uint32_t i = 1; i <= frames; ++i) {
-        TBytes frame = StampedFrame(i * 40, pictures[i % 3]);
+        TPictureBytes frame = StampedFrame(i * 40, pictures[i % 3]);
         for (auto& datagram : SplitFrame(frame.data(), frame.size(), i, 200))
           unpack.Receive(datagram.data(), datagram.size());
       }

@@ -26,7 +26,7 @@ void EnsureApp() {
 }
 
 void SetPicture(int width, int height, QColor fill = kBlue, QColor corner = kYellow) {
-  TBytes jpeg = EncodeJpeg(MakeImage(width, height, fill, corner));
+  TPictureBytes jpeg = EncodeJpeg(MakeImage(width, height, fill, corner));
   ASSERT_TRUE(DecodePicture(jpeg.data(), jpeg.size()));
 }
 
