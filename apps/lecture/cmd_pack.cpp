@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "apps/lecture/Command.h"
-#include "common/components/AtomicFile.h"
+#include "common/platform/AtomicFile.h"
 #include "common/components/XmlDocument.h"
 #include "recorded/model/DataEncryptDecrypt.h"
 

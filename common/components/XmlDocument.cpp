@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "common/components/AtomicFile.h"
+#include "common/platform/AtomicFile.h"
 
 namespace lecture {
 

@@ -13,7 +13,7 @@ namespace lecture {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int err) {
-  throw EFileWrite(what + " " + path + ": " + std::strerror(err));
+  throw EFileError(what + " " + path + ": " + std::strerror(err));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -35,7 +35,7 @@ struct TTempFile {
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view data) {
+void WriteFileAtomic(const std::string& path, std::string_view data) {
   TTempFile temp;
   // The kernel applies the umask to a file created with open(); a replaced file keeps its mode.
   static std::atomic<unsigned> serial{0};
@@ -75,6 +75,26 @@ void WriteFileAtomically(const std::string& path, std::string_view data) {
   ::close(dir);
   // Some file systems cannot sync a folder at all; that is no lost write.
   if (rc != 0 && err != EINVAL && err != EROFS) Fail("cannot flush the folder", folder, err);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("cannot open", path, errno);
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      Fail("cannot read", path, err);
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
 }
 
 }  // namespace lecture
