@@ -24,7 +24,7 @@ std::string ToUtf8Document(const std::string& bytes) {
 int Pack(const std::vector<std::string>& args) {
   if (args.size() != 2) throw EUsage("expected IN.xml and OUT");
   std::string payload = ToUtf8Document(ReadWholeFile(args[0]));
-  WriteFileAtomic(args[1], kalvora::TDataEncryptDecrypt::EncodeToString(payload));
+  WriteFileAtomically(args[1], kalvora::TDataEncryptDecrypt::EncodeToString(payload));
   return 0;
 }
 
@@ -32,7 +32,7 @@ int Unpack(const std::vector<std::string>& args) {
   if (args.empty() || args.size() > 2) throw EUsage("expected IN and an optional OUT.xml");
   std::string xml = kalvora::TDataEncryptDecrypt::DecodeToString(ReadWholeFile(args[0]));
   if (args.size() == 2) {
-    WriteFileAtomic(args[1], xml);
+    WriteFileAtomically(args[1], xml);
   } else if (std::fwrite(xml.data(), 1, xml.size(), stdout) != xml.size() || std::fflush(stdout) != 0) {
     throw std::runtime_error("cannot write the document to standard output");
   }

@@ -317,7 +317,7 @@ std::string TXmlDocument::SaveToString() const {
 
 void TXmlDocument::SaveToFile(const std::string& path) const {
   try {
-    WriteFileAtomic(path, SaveToString());
+    WriteFileAtomically(path, SaveToString());
   } catch (const EFileError& e) {
     throw EXmlError(e.what());
   }

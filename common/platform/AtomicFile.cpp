@@ -13,7 +13,7 @@ namespace lecture {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int err) {
-  throw EFileError(what + " " + path + ": " + std::strerror(err));
+  throw EFileWrite(what + " " + path + ": " + std::strerror(err));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -35,7 +35,7 @@ struct TTempFile {
 
 }  // namespace
 
-void WriteFileAtomic(const std::string& path, std::string_view data) {
+void WriteFileAtomically(const std::string& path, std::string_view data) {
   TTempFile temp;
   // The kernel applies the umask to a file created with open(); a replaced file keeps its mode.
   static std::atomic<unsigned> serial{0};
@@ -79,7 +79,7 @@ void WriteFileAtomic(const std::string& path, std::string_view data) {
 
 std::string ReadWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail("cannot open", path, errno);
+  if (fd < 0) throw EFileError("cannot open " + path + ": " + std::strerror(errno));
   std::string bytes;
   char buf[65536];
   for (;;) {
@@ -88,7 +88,7 @@ std::string ReadWholeFile(const std::string& path) {
     if (n < 0) {
       int err = errno;
       ::close(fd);
-      Fail("cannot read", path, err);
+      throw EFileError("cannot read " + path + ": " + std::strerror(err));
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<size_t>(n));

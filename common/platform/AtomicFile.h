@@ -9,16 +9,22 @@
 
 namespace lecture {
 
-struct EFileError : std::runtime_error {
+class EFileError : public std::runtime_error {
+ public:
   using std::runtime_error::runtime_error;
 };
 
-// Replaces (or creates) path with data. Throws EFileError naming the path and the system's reason;
+class EFileWrite : public EFileError {
+ public:
+  using EFileError::EFileError;
+};
+
+// Replaces (or creates) path with data. Throws EFileWrite naming the path and the system's reason;
 // on failure before the rename the old file is untouched and no temporary file is left behind.
 // A new file gets mode 0644 less the umask; a replaced one keeps its mode.
-void WriteFileAtomic(const std::string& path, std::string_view data);
+void WriteFileAtomically(const std::string& path, std::string_view data);
 
-// The whole file; EFileError when it cannot be read.
+// The whole file; EFileError naming the path and the system's reason when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
 }  // namespace lecture

@@ -289,8 +289,8 @@ void TRegistryStore::Edit(const std::function<void(TRegistryData&)>& edit) {
   TRegistryData data = Load();
   edit(data);
   try {
-    WriteFileAtomic(FPath, data.Serialize());
-  } catch (const EFileError& e) {
+    WriteFileAtomically(FPath, data.Serialize());
+  } catch (const EFileWrite& e) {
     throw ERegistry(e.what());
   }
 }

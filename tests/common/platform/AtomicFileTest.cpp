@@ -35,15 +35,15 @@ class AtomicFileTest : public ::testing::Test {
 
 TEST_F(AtomicFileTest, CreatesAndReplacesKeepingTheMode) {
   std::string path = FFolder + "/data.xml";
-  WriteFileAtomic(path, "first");
+  WriteFileAtomically(path, "first");
   EXPECT_EQ(Read(path), "first");
   ::chmod(path.c_str(), 0600);
-  WriteFileAtomic(path, std::string(100000, 'x'));
+  WriteFileAtomically(path, std::string(100000, 'x'));
   EXPECT_EQ(Read(path), std::string(100000, 'x'));
   struct stat st {};
   ::stat(path.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  WriteFileAtomic(path, "");
+  WriteFileAtomically(path, "");
   EXPECT_EQ(Read(path), "");
   EXPECT_EQ(Entries(), 1u) << "no temporary file is left";
 }
@@ -52,7 +52,7 @@ TEST_F(AtomicFileTest, CreatesAndReplacesKeepingTheMode) {
 // disk gives) must leave the old file exactly as it was.
 TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWhole) {
   std::string path = FFolder + "/data.xml";
-  WriteFileAtomic(path, "precious");
+  WriteFileAtomically(path, "precious");
   struct rlimit old {};
   ::getrlimit(RLIMIT_FSIZE, &old);
   auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
@@ -61,8 +61,8 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWhole) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string error;
   try {
-    WriteFileAtomic(path, std::string(10000, 'y'));
-  } catch (const EFileError& e) {
+    WriteFileAtomically(path, std::string(10000, 'y'));
+  } catch (const EFileWrite& e) {
     error = e.what();
   }
   ::setrlimit(RLIMIT_FSIZE, &old);
@@ -73,7 +73,7 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWhole) {
 }
 
 TEST_F(AtomicFileTest, AMissingFolderIsReported) {
-  EXPECT_THROW(WriteFileAtomic(FFolder + "/no/such/folder/x", "data"), EFileError);
+  EXPECT_THROW(WriteFileAtomically(FFolder + "/no/such/folder/x", "data"), EFileWrite);
 }
 
 }  // namespace
