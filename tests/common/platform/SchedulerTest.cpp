@@ -238,7 +238,9 @@ TEST(QtScheduler, TimersPostsAndSilence) {
   int argc = 1;
   char name[] = "test";
   char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  // The program may already have its application object.
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
   TQtScheduler s;
   std::vector<std::string> events;
   QEventLoop loop;
