@@ -22,7 +22,7 @@ void TScrollBox::SetContent(QWidget* content) {
 void TScrollBox::SetAlignClient(bool value) {
   if (FAlignClient == value) return;
   FAlignClient = value;
-  PlaceContent();
+  UpdateBars();
 }
 
 void TScrollBox::SetHorzRange(int range) {
@@ -37,9 +37,11 @@ void TScrollBox::SetVertRange(int range) {
 
 void TScrollBox::UpdateBars() {
   QSize visible = viewport()->size();
-  horizontalScrollBar()->setRange(0, std::max(0, FHorzRange - visible.width()));
+  // Content that fills the visible area leaves nothing to scroll, whatever the ranges say.
+  int horz = FAlignClient ? 0 : FHorzRange, vert = FAlignClient ? 0 : FVertRange;
+  horizontalScrollBar()->setRange(0, std::max(0, horz - visible.width()));
   horizontalScrollBar()->setPageStep(visible.width());
-  verticalScrollBar()->setRange(0, std::max(0, FVertRange - visible.height()));
+  verticalScrollBar()->setRange(0, std::max(0, vert - visible.height()));
   verticalScrollBar()->setPageStep(visible.height());
   PlaceContent();
 }

@@ -87,6 +87,9 @@ TEST_F(ScreenAreaTest, PicturesAtTheirOwnSizeSetAndShrinkSurfaceAndScrollRanges)
 }
 
 TEST_F(ScreenAreaTest, AStretchedPictureIsRedrawnAtTheNewSizeWhenTheAreaResizes) {
+  Area->FScrStretch = false;
+  SetPicture(1024, 768);
+  Area->ShowResource();  // scroll bars for a picture larger than the area
   Area->FScrStretch = true;
   SetPicture(100, 50);  // its 8 x 8 corner block stretches to 32 x 48 in a 400 x 300 area
   Area->ShowResource();
@@ -94,6 +97,8 @@ TEST_F(ScreenAreaTest, AStretchedPictureIsRedrawnAtTheNewSizeWhenTheAreaResizes)
   EXPECT_EQ(box->size(), Area->ScrollBoxScreen->viewport()->size());
   EXPECT_TRUE(Near(Shown({20, 30}), kYellow));
   EXPECT_TRUE(Near(Shown({40, 60}), kBlue));
+
+  EXPECT_EQ(Area->ScrollBoxScreen->horizontalScrollBar()->maximum(), 0);
 
   Area->resize(600, 450);  // the block becomes 48 x 72
   QApplication::processEvents();
