@@ -131,6 +131,16 @@ class KalvoraPlayerControlTest : public ::testing::Test {
       rows.push_back((list->topLevelItem(i)->text(0) + " " + list->topLevelItem(i)->text(1)).toStdString());
     return rows;
   }
+  // A left click delivered to the form itself.
+  void Click() {
+    QPointF inside(5, FForm->height() - 5);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, FForm->mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, FForm->mapToGlobal(inside), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(FForm, &press);
+    QApplication::sendEvent(FForm, &release);
+  }
   std::string Note() const {
     return FForm->findChild<QTextEdit*>("RichEditNote")->toPlainText().toStdString();
   }
@@ -413,13 +423,7 @@ TEST_F(KalvoraPlayerControlTest, EventsReachTheConnectedSink) {
       if (e.Id == id) found.push_back(e);
     return found;
   };
-  QPointF inside(5, FForm->height() - 5);
-  QMouseEvent press(QEvent::MouseButtonPress, inside, FForm->mapToGlobal(inside), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, inside, FForm->mapToGlobal(inside), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(FForm, &press);
-  QApplication::sendEvent(FForm, &release);
+  Click();
   EXPECT_EQ(only(202).size(), 1u) << "OnClick";
 
   // OnKeyPress: the character goes out, and 0 left in it swallows the key.
@@ -434,8 +438,7 @@ TEST_F(KalvoraPlayerControlTest, EventsReachTheConnectedSink) {
   EXPECT_TRUE(only(203).empty()) << "OnCreate has passed before a sink can connect";
 
   DisconnectEvents(FControl.Get(), EventsIid, cookie);
-  QApplication::sendEvent(FForm, &press);
-  QApplication::sendEvent(FForm, &release);
+  Click();
   EXPECT_EQ(only(202).size(), 1u) << "nothing after the sink went";
 
   // OnDestroy ends the control's life while a sink is connected.
@@ -451,13 +454,7 @@ TEST_F(KalvoraPlayerControlTest, AHostMayLetGoInsideAnEvent) {
     if (id == 202) FControl.Reset();
   };
   QPointer<QWidget> form = FForm;
-  QPointF inside(5, FForm->height() - 5);
-  QMouseEvent press(QEvent::MouseButtonPress, inside, FForm->mapToGlobal(inside), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, inside, FForm->mapToGlobal(inside), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(FForm, &press);
-  QApplication::sendEvent(FForm, &release);
+  Click();
   EXPECT_FALSE(FControl);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull());
