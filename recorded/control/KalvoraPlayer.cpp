@@ -23,7 +23,18 @@ namespace {
 class TKalvoraPlayerControl final : public TComObject, public IWidgetControl {
  public:
   TKalvoraPlayerControl();
-  ~TKalvoraPlayerControl() override { delete FForm.data(); }
+  ~TKalvoraPlayerControl() override {
+    if (!FForm) return;
+    if (!FForm->Firing()) {
+      delete FForm.data();
+      return;
+    }
+    // The host let go inside one of the form's own events: the form may not vanish under its
+    // handler, so it goes once the event is over, without a sink to tell.
+    FForm->EventSinkChanged(nullptr);
+    FForm->hide();
+    FForm->deleteLater();
+  }
 
   HRESULT QueryInterface(const IID& iid, void** out) override { return TComObject::QueryInterface(iid, out); }
   std::uint32_t AddRef() override { return DoAddRef(); }

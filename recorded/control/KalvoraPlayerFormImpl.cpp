@@ -555,7 +555,9 @@ void TKalvoraPlayerForm::FireEvent(lecture::DISPID id) {
 void TKalvoraPlayerForm::FireEvent(lecture::DISPID id, std::vector<lecture::TVariant>& args) {
   if (!FEvents) return;
   lecture::RExcepInfo excep;
+  ++FFiring;
   FEvents->Invoke(id, lecture::DISPATCH_METHOD, args, nullptr, &excep);
+  --FFiring;
 }
 
 void TKalvoraPlayerForm::mousePressEvent(QMouseEvent* event) {

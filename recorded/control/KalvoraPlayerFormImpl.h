@@ -43,6 +43,8 @@ class TKalvoraPlayerForm : public QFrame {
 
   // The sink the host connected, or nullptr; events go to it.
   void EventSinkChanged(lecture::IDispatch* sink) { FEvents = sink; }
+  // True while an event is out at the host: the form is then inside one of its own handlers.
+  bool Firing() const { return FFiring > 0; }
 
   // Own members of the control's interface.
   void AboutBox();
@@ -173,6 +175,7 @@ class TKalvoraPlayerForm : public QFrame {
   bool FActive = false;
   bool FPressed = false;
   std::int16_t FFontCharset = 1;
+  int FFiring = 0;
 };
 
 }  // namespace kalvora

@@ -7,8 +7,11 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +130,16 @@ class KalvoraPlayerControlTest : public ::testing::Test {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
       rows.push_back((list->topLevelItem(i)->text(0) + " " + list->topLevelItem(i)->text(1)).toStdString());
     return rows;
+  }
+  // A left click delivered to the form itself.
+  void Click() {
+    QPointF inside(5, FForm->height() - 5);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, FForm->mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, FForm->mapToGlobal(inside), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(FForm, &press);
+    QApplication::sendEvent(FForm, &release);
   }
   std::string Note() const {
     return FForm->findChild<QTextEdit*>("RichEditNote")->toPlainText().toStdString();
@@ -410,13 +423,7 @@ TEST_F(KalvoraPlayerControlTest, EventsReachTheConnectedSink) {
       if (e.Id == id) found.push_back(e);
     return found;
   };
-  QPointF inside(5, FForm->height() - 5);
-  QMouseEvent press(QEvent::MouseButtonPress, inside, FForm->mapToGlobal(inside), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, inside, FForm->mapToGlobal(inside), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(FForm, &press);
-  QApplication::sendEvent(FForm, &release);
+  Click();
   EXPECT_EQ(only(202).size(), 1u) << "OnClick";
 
   // OnKeyPress: the character goes out, and 0 left in it swallows the key.
@@ -431,14 +438,106 @@ TEST_F(KalvoraPlayerControlTest, EventsReachTheConnectedSink) {
   EXPECT_TRUE(only(203).empty()) << "OnCreate has passed before a sink can connect";
 
   DisconnectEvents(FControl.Get(), EventsIid, cookie);
-  QApplication::sendEvent(FForm, &press);
-  QApplication::sendEvent(FForm, &release);
+  Click();
   EXPECT_EQ(only(202).size(), 1u) << "nothing after the sink went";
 
   // OnDestroy ends the control's life while a sink is connected.
   ConnectEvents(FControl.Get(), EventsIid, static_cast<IDispatch*>(sink.Get()));
   FControl.Reset();
   EXPECT_EQ(only(205).size(), 1u);
+}
+
+TEST_F(KalvoraPlayerControlTest, AHostMayLetGoInsideAnEvent) {
+  auto sink = MakeComObject<TRecordingSink>();
+  ConnectEvents(FControl.Get(), EventsIid, static_cast<IDispatch*>(sink.Get()));
+  sink->OnEvent = [this](DISPID id, std::vector<TVariant>&) {
+    if (id == 202) FControl.Reset();
+  };
+  QPointer<QWidget> form = FForm;
+  Click();
+  EXPECT_FALSE(FControl);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(KalvoraPlayerControlTest, FormPropertiesPassThrough) {
+  struct RCase {
+    const char16_t* Name;
+    TVariant Initial;
+    TVariant Set;
+  };
+  const RCase cases[] = {
+      {u"AutoScroll", TVariant(false), TVariant(true)},
+      {u"AutoSize", TVariant(false), TVariant(true)},
+      {u"AxBorderStyle", TVariant(1), TVariant(3)},
+      {u"Caption", TVariant(u"KalvoraPlayerForm"), TVariant(u"讲义 player")},
+      {u"Color", TVariant(std::int32_t(0x8000000F)), TVariant(0x00336699)},
+      {u"KeyPreview", TVariant(false), TVariant(true)},
+      {u"PixelsPerInch", TVariant(96), TVariant(120)},
+      {u"PrintScale", TVariant(1), TVariant(2)},
+      {u"Scaled", TVariant(true), TVariant(false)},
+      {u"DropTarget", TVariant(false), TVariant(true)},
+      {u"HelpFile", TVariant(u""), TVariant(u"help.chm")},
+      {u"ScreenSnap", TVariant(false), TVariant(true)},
+      {u"SnapBuffer", TVariant(10), TVariant(4)},
+      {u"DoubleBuffered", TVariant(false), TVariant(true)},
+      {u"Enabled", TVariant(true), TVariant(false)},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.Name));
+    EXPECT_EQ(Get(c.Name), c.Initial);
+    Put(c.Name, c.Set);
+    EXPECT_EQ(Get(c.Name), c.Set);
+  }
+  EXPECT_EQ(FForm->windowTitle().toStdString(), "讲义 player");
+  EXPECT_FALSE(FForm->isEnabled());
+  EXPECT_EQ(Get(u"AlignDisabled"), TVariant(false));
+  EXPECT_EQ(Get(u"VisibleDockClientCount"), TVariant(0));
+  EXPECT_EQ(Fails([&] { Put(u"AxBorderStyle", TVariant(9)); }), E_INVALIDARG);
+  EXPECT_EQ(Fails([&] { Put(u"Active", TVariant(true)); }), DISP_E_MEMBERNOTFOUND);
+
+  // The font object hands changes on to the form, and a font put copies another font.
+  auto font = Get(u"Font").AsObject().As<IDispatch>(IID_IDispatch);
+  ASSERT_TRUE(font);
+  PutProperty(font.Get(), u"Size", TVariant(13.0));
+  PutProperty(font.Get(), u"Bold", TVariant(true));
+  EXPECT_EQ(FForm->font().pointSizeF(), 13.0);
+  EXPECT_TRUE(FForm->font().bold());
+  auto again = Get(u"Font").AsObject().As<IDispatch>(IID_IDispatch);
+  EXPECT_EQ(GetProperty(again.Get(), u"Size"), TVariant(13.0));
+  PutProperty(font.Get(), u"Size", TVariant(9.0));
+  Put(u"Font", TVariant(TComPtr<IUnknown>(again.Get()), true));
+  EXPECT_EQ(FForm->font().pointSizeF(), 13.0);
+}
+
+TEST_F(KalvoraPlayerControlTest, AboutBoxReturnsOnlyWhenClosed) {
+  struct RCase {
+    const char* Name;
+    std::function<void(QWidget*)> Close;
+  };
+  const RCase cases[] = {
+      {"OK", [](QWidget* box) { box->findChild<QPushButton*>("OkBtn")->click(); }},
+      {"Esc",
+       [](QWidget* box) {
+         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(box, &esc);
+       }},
+      {"close box", [](QWidget* box) { box->close(); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), "About");
+      c.Close(box);
+      closed = true;
+    });
+    Call(u"AboutBox");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
 }
 
 TEST(KalvoraPlayerTypeLibTest, PrintsAsTheGoldenIdl) {
