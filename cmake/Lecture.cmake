@@ -33,7 +33,8 @@ function(lecture_test name dir)
   # ENVIRONMENT property does not survive test discovery whole.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env
     QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
-    LECTURE_SOURCE_DIR=${CMAKE_SOURCE_DIR} LECTURE_BINARY_DIR=${CMAKE_BINARY_DIR})
+    LECTURE_SOURCE_DIR=${CMAKE_SOURCE_DIR} LECTURE_BINARY_DIR=${CMAKE_BINARY_DIR}
+    TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp)
   # A property without a value would swallow the next name, so LABELS only when given.
   set(props TIMEOUT 300)
   if(ARG_LABELS)

@@ -3,6 +3,7 @@
 // after another and every delivered frame is printed.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +17,8 @@ namespace {
 
 int Reassemble(const std::vector<std::string>& args) {
   if (args.size() != 1) throw EUsage("expected one FILE");
+  if (std::filesystem::is_directory(args[0]))
+    throw std::runtime_error(args[0] + " is a folder, not a datagram file");
   std::ifstream in(args[0], std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + args[0] + ": " + std::strerror(errno));
 
@@ -30,6 +33,10 @@ int Reassemble(const std::vector<std::string>& args) {
   for (uint64_t offset = 0;; ++records) {
     uint8_t prefix[4];
     in.read(reinterpret_cast<char*>(prefix), 4);
+    if (in.bad()) {
+      error = "read failed at offset " + std::to_string(offset);
+      break;
+    }
     if (in.gcount() == 0) break;
     if (in.gcount() < 4) {
       error = "truncated length at offset " + std::to_string(offset);

@@ -78,7 +78,9 @@ class TStreamPlayer : public IKelPlayControl {
 class TKelPlayer : public IKelPlayControl {
  public:
   // Loads the courseware (errors propagate), arranges the views and fills the resolver; Initialize
-  // must follow before any transport command.
+  // must follow before any transport command. views stands for the control's form: it makes the
+  // view manager here and the views in Initialize, and must live until then; the scheduler must
+  // outlive the player.
   TKelPlayer(const RCoursewareSpec& spec, IKelViewFactory& views, lecture::IScheduler& scheduler);
   ~TKelPlayer() override;
   TKelPlayer(const TKelPlayer&) = delete;

@@ -64,6 +64,10 @@ status=0
 [ "$status" -eq 1 ] && grep -q "cannot open" "$work/missing-err.txt"
 
 status=0
+"$lecture" reassemble "$work" 2>"$work/folder-err.txt" || status=$?
+[ "$status" -eq 1 ] && grep -q "is a folder" "$work/folder-err.txt"
+
+status=0
 "$lecture" reassemble 2>/dev/null || status=$?
 [ "$status" -eq 2 ]
 echo "reassemble: ok"
