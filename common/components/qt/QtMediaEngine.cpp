@@ -70,6 +70,7 @@ void TQtMediaEngine::Open(const std::string& Address) {
   ++FOpenings;
   FStoppedPosition = 0;
   FLastCue.clear();
+  FStartWhenLoaded = false;
   const QString text = QString::fromStdString(Address).trimmed();
   if (text.isEmpty()) {
     FPlayer->stop();
@@ -133,13 +134,13 @@ double TQtMediaEngine::Duration() const {
 
 int TQtMediaEngine::ImageSourceWidth() const {
   if (!FPlayer->hasVideo()) return 0;
-  const int width = FVideo->videoSink()->videoSize().width();
+  const int width = FVideo ? FVideo->videoSink()->videoSize().width() : 0;
   return width > 0 ? width : FPlayer->metaData().value(QMediaMetaData::Resolution).toSize().width();
 }
 
 int TQtMediaEngine::ImageSourceHeight() const {
   if (!FPlayer->hasVideo()) return 0;
-  const int height = FVideo->videoSink()->videoSize().height();
+  const int height = FVideo ? FVideo->videoSink()->videoSize().height() : 0;
   return height > 0 ? height : FPlayer->metaData().value(QMediaMetaData::Resolution).toSize().height();
 }
 
@@ -161,27 +162,27 @@ bool TQtMediaEngine::Muted() const {
 }
 
 void TQtMediaEngine::SetStretch(bool Value) {
-  FVideo->setAspectRatioMode(Value ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+  if (FVideo) FVideo->setAspectRatioMode(Value ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
 }
 bool TQtMediaEngine::Stretch() const {
-  return FVideo->aspectRatioMode() == Qt::IgnoreAspectRatio;
+  return FVideo && FVideo->aspectRatioMode() == Qt::IgnoreAspectRatio;
 }
 void TQtMediaEngine::SetFullScreen(bool Value) {
-  FVideo->setFullScreen(Value);
+  if (FVideo) FVideo->setFullScreen(Value);
 }
 bool TQtMediaEngine::FullScreen() const {
-  return FVideo->isFullScreen();
+  return FVideo && FVideo->isFullScreen();
 }
 void TQtMediaEngine::SetVisible(bool Value) {
-  FVideo->setVisible(Value);
+  if (FVideo) FVideo->setVisible(Value);
 }
 void TQtMediaEngine::SetFocus() {
-  FVideo->setFocus();
+  if (FVideo) FVideo->setFocus();
 }
 
 bool TQtMediaEngine::eventFilter(QObject* Watched, QEvent* Event) {
   // Full screen lasts until the viewer leaves it.
-  if (Watched == FVideo && Event->type() == QEvent::KeyPress && FVideo->isFullScreen() &&
+  if (FVideo && Watched == FVideo && Event->type() == QEvent::KeyPress && FVideo->isFullScreen() &&
       static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
     FVideo->setFullScreen(false);
     return true;

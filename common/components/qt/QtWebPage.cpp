@@ -41,16 +41,18 @@ void TQtWebPage::Navigate(const std::string& Url) {
   const QString text = QString::fromStdString(Url).trimmed();
   const QUrl url = QUrl::fromUserInput(text, QString(), QUrl::AssumeLocalFile);
   if (text.isEmpty() || !url.isValid()) throw EComponentError("cannot navigate to \"" + Url + "\"");
+  if (!FView) throw EComponentError("the page's window is gone");
   // Busy from the call on, as the page's own start of loading only comes with the event loop.
   FBusy = true;
   FView->load(url);
 }
 
 std::string TQtWebPage::GetLocationURL() const {
-  return FView->url().toString().toStdString();
+  return FView ? FView->url().toString().toStdString() : std::string();
 }
 
 void TQtWebPage::SetBodyBorder(const std::string& Style) {
+  if (!FView) return;
   FView->page()->runJavaScript(QStringLiteral("if (document.body) document.body.style.border = %1;")
                                    .arg(ScriptString(QString::fromStdString(Style))));
 }
@@ -75,10 +77,11 @@ void TQtWebPage::ClickFirstFrameBody() {
 }
 
 void TQtWebPage::SetVisible(bool Value) {
-  FView->setVisible(Value);
+  if (FView) FView->setVisible(Value);
 }
 
 QVariant TQtWebPage::Evaluate(const QString& Script, int TimeoutMs) {
+  if (!FView) return QVariant();
   QEventLoop loop;
   auto answer = std::make_shared<QVariant>();
   auto done = std::make_shared<bool>(false);

@@ -27,6 +27,7 @@ class TQtWebPage : public IWebPage {
   QWebEngineView* View() { return FView; }
 
  private:
+  // The view lives in a host that may be freed before us; then every member does nothing or fails.
   QPointer<QWebEngineView> FView;
   REvents FEvents;
   bool FBusy = false;

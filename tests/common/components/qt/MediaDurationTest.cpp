@@ -63,3 +63,24 @@ TEST(QtComponentFactory, PutsEachComponentIntoItsHostAndKeepsItFilled) {
 
 }  // namespace
 }  // namespace lecture
+
+namespace lecture {
+namespace {
+
+TEST(QtComponentFactory, ComponentsOutlivingTheirHostFailCleanly) {
+  TQtComponentFactory factory;
+  auto host = std::make_unique<QWidget>();
+  auto media = factory.CreateMediaPlayer(host.get());
+  auto page = factory.CreateWebPage(host.get());
+  host.reset();
+  media->SetVisible(true);
+  media->SetFullScreen(true);
+  EXPECT_FALSE(media->GetFullScreen());
+  EXPECT_EQ(media->GetImageSourceWidth(), 0);
+  EXPECT_THROW(page->Navigate("about:blank"), EComponentError);
+  EXPECT_THROW(page->ClickFirstFrameBody(), EComponentError);
+  EXPECT_FALSE(page->GetBusy());
+}
+
+}  // namespace
+}  // namespace lecture

@@ -3,12 +3,15 @@
 
 #include <QKeyEvent>
 #include <QWidget>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "common/components/qt/QtMediaPlayer.h"
 #include "common/components/qt/QtMediaPlayer64.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace lecture {
 namespace {
@@ -270,6 +273,26 @@ TEST_F(NewerMediaPlayer, FiresOnePositionChangePerSeekAndNoneWhilePlaying) {
   EXPECT_DOUBLE_EQ(FJumps[0].second, 3.0);
   EXPECT_NEAR(FJumps[1].first, 3.0, 0.05);
   EXPECT_DOUBLE_EQ(FJumps[1].second, 1.25);
+}
+
+TEST_F(NewerMediaPlayer, BuffersAStreamThatAnswersLateThenPlaysIt) {
+  test::TTestHttpServer server;
+  std::ifstream file(TestMediaPath("lesson.mkv"), std::ios::binary);
+  std::string media((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(media.empty());
+  server.SetAnswer("/lesson.mkv", test::RHttpAnswer(200, media).WithDelay(1000));
+  std::vector<bool> buffering;
+  FPlayer->Events().Buffering = [&](bool Start) { buffering.push_back(Start); };
+
+  FPlayer->SetURL(server.Url("/lesson.mkv"));
+  ASSERT_TRUE(WaitForState(IMediaPlayer::psPlaying));
+  ASSERT_TRUE(WaitFor([&] { return FPlayer->GetCurrentPosition() >= 0.5; }));
+  EXPECT_EQ(FStates.front(), IMediaPlayer::psBuffering);
+  ASSERT_FALSE(buffering.empty());
+  for (size_t i = 0; i < buffering.size(); ++i) EXPECT_EQ(buffering[i], i % 2 == 0) << i;
+  EXPECT_FALSE(buffering.back());
+  // The viewer reads more than 90 percent as buffered.
+  EXPECT_GT(FPlayer->GetBufferingProgress(), 90);
 }
 
 TEST_F(NewerMediaPlayer, ReportsNoPictureWidthForSoundOnlyMedia) {
