@@ -1,5 +1,6 @@
 // lecture timeline: plays a courseware in virtual time with views that only record, and prints
 // every view notification. It shows an author when each resource of each stream comes up.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,12 +63,18 @@ class TPackedDocument {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
     if (first == std::string::npos || text[first] != '<') return;
-    FPath =
-        std::filesystem::temp_directory_path() / ("lecture-timeline-" + std::to_string(getpid()) + ".kcw");
-    std::ofstream out(FPath, std::ios::binary | std::ios::trunc);
-    out << kalvora::TDataEncryptDecrypt::EncodeToString(text);
-    if (!out.flush()) throw std::runtime_error("cannot write " + FPath.string());
-    path = FPath.string();
+    std::string container = kalvora::TDataEncryptDecrypt::EncodeToString(text);
+    // A fresh name made by the system: a guessable one in a shared folder could be a planted link.
+    std::string name = (std::filesystem::temp_directory_path() / "lecture-timeline-XXXXXX.kcw").string();
+    int fd = mkstemps(name.data(), 4);
+    if (fd < 0) throw std::runtime_error("cannot make a temporary file for " + path);
+    bool written = ::write(fd, container.data(), container.size()) == static_cast<ssize_t>(container.size());
+    if (::close(fd) != 0 || !written) {
+      ::unlink(name.c_str());
+      throw std::runtime_error("cannot write " + name);
+    }
+    FPath = name;
+    path = name;
   }
   ~TPackedDocument() {
     std::error_code ec;

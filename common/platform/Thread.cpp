@@ -28,6 +28,9 @@ void TThread::Run(TThread* self) {
     self->FFatal = std::current_exception();
   }
   if (self->FFreeOnTerminate) {
+    // Execute may have ended on seeing the flag while Terminate is still inside TerminatedSet:
+    // that call finishes before the object goes.
+    { std::lock_guard terminating(self->FTerminateLock); }
     delete self;
     return;
   }
@@ -35,6 +38,7 @@ void TThread::Run(TThread* self) {
 }
 
 void TThread::Terminate() {
+  std::lock_guard terminating(FTerminateLock);
   FTerminated.store(true, std::memory_order_release);
   TerminatedSet();
 }

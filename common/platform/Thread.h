@@ -40,7 +40,8 @@ class TThread {
   void Start();
   void StopAndWait();
   virtual void Execute() = 0;
-  // Called by Terminate after the flag is set; override to wake Execute out of its waits.
+  // Called by Terminate after the flag is set; override to wake Execute out of its waits (not to
+  // call Terminate again).
   virtual void TerminatedSet() {}
 
  private:
@@ -50,7 +51,8 @@ class TThread {
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
-  std::mutex FJoinLock;  // guards FThread
+  std::mutex FTerminateLock;  // held by Terminate; a self-freeing thread waits for it
+  std::mutex FJoinLock;       // guards FThread
   std::thread FThread;
   mutable std::mutex FLock;  // guards FFatal
   std::exception_ptr FFatal;

@@ -1,6 +1,7 @@
 #include "live/screen/PictureLoader.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -26,10 +27,23 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return true;
 }
 
+// A picture file is no larger than a picture fetched over HTTP may be.
+constexpr std::uintmax_t MaxPictureBytes = 64u << 20;
+
 TPictureBytes ReadFile(const std::string& path) {
+  // The address comes from the index: a device or a pipe named there would be read without end,
+  // or block the UI thread (already on opening), so only regular files of picture size are read.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("not a file: " + path);
+  std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > MaxPictureBytes) throw std::runtime_error("not a picture file: " + path);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
-  return TPictureBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TPictureBytes bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  bytes.resize(static_cast<std::size_t>(in.gcount()));  // a file cut while we read
+  return bytes;
 }
 
 }  // namespace
@@ -38,7 +52,7 @@ std::string FetchPicture(const std::string& url) {
   lecture::RHttpOptions options;
   options.ConnectTimeoutMs = 5000;
   options.TotalTimeoutMs = 20000;  // the stop flow waits for a step that is fetching
-  options.MaxBodyBytes = 64u << 20;
+  options.MaxBodyBytes = MaxPictureBytes;
   return lecture::HttpGet(url, options);
 }
 

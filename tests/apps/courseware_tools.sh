@@ -55,6 +55,12 @@ printf '<?xml version="1.0" encoding="GB2312"?>\n<kelcourseware ver="2.0" id="1"
 "$lecture" unpack gb.kcw | head -c 38 | grep -q 'encoding="UTF-8"' || fail "declaration not rewritten"
 "$lecture" inspect gb.kcw --json | python3 -c 'import json,sys; d=json.load(sys.stdin); assert d["streams"][0]["resources"][0]["url"] == "中文", d'
 
+# A declaration of any length is rewritten too (a pattern matcher recursing per character once
+# ran out of stack here).
+python3 -c 'import sys; sys.stdout.buffer.write(b"<?xml version=\"1.0\"" + b" " * 300000 + b"encoding=\"GB2312\"?><kelcourseware ver=\"2.0\" id=\"5\"/>")' > longdecl.xml
+"$lecture" pack longdecl.xml longdecl.kcw || fail "pack of a long declaration"
+"$lecture" unpack longdecl.kcw | tr -s ' ' | grep -q '^<?xml version="1.0" encoding="UTF-8"?>' || fail "long declaration not rewritten"
+
 # The sample the build packs.
 "$lecture" pack "$src/samples/sample.xml" sample.kcw
 "$lecture" inspect sample.kcw --json --at 0 | python3 -c '

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/components/XmlDocument.h"
+#include "tests/support/TempDir.h"
 
 namespace lecture {
 namespace {
@@ -139,13 +140,8 @@ TEST(XmlDocument, RefusesDocumentsNestedTooDeep) {
 
 class XmlFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/xmldocXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Dir = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
-  std::string Dir;
+  test::TTempDir Temp;
+  std::string Dir = Temp.Path().string();
 };
 
 TEST_F(XmlFile, SaveLoadsBackUnchanged) {

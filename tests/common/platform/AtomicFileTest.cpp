@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/platform/AtomicFile.h"
+#include "tests/support/TempDir.h"
 
 namespace lecture {
 namespace {
@@ -22,15 +23,11 @@ std::string Read(const std::string& path) {
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lecture-atomic-XXXXXX";
-    FFolder = ::mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(FFolder); }
   std::size_t Entries() const {
     return std::distance(std::filesystem::directory_iterator(FFolder), std::filesystem::directory_iterator());
   }
-  std::string FFolder;
+  test::TTempDir FTemp;
+  std::string FFolder = FTemp.Path().string();
 };
 
 TEST_F(AtomicFileTest, CreatesAndReplacesKeepingTheMode) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <semaphore>
 #include <stdexcept>
 #include <thread>
@@ -112,6 +114,47 @@ TEST(Thread, SelfFreeingThreadDeletesItselfAfterExecute) {
   freed.acquire();
   EXPECT_TRUE(executed);
   EXPECT_NE(freedOn, std::this_thread::get_id());
+}
+
+// Ends as soon as it sees the stop request and frees itself, while the call that asked it to stop
+// lingers in TerminatedSet (as a preempted stop flow would) and then still uses the object.
+class TQuickToEndThread final : public TThread {
+ public:
+  TQuickToEndThread(std::binary_semaphore& freed, bool& freedInsideTerminate)
+      : TThread(true), FFreed(freed), FFreedInsideTerminate(freedInsideTerminate) {
+    Start();
+  }
+  ~TQuickToEndThread() override {
+    FFreedInsideTerminate = FInsideTerminate.load();
+    FFreed.release();
+  }
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) FWake.acquire();
+  }
+  void TerminatedSet() override {
+    FInsideTerminate = true;
+    FWake.release();
+    // Room for the thread to end and free itself; it must wait for this call instead.
+    if (FFreed.try_acquire_for(std::chrono::milliseconds(100))) FFreed.release();
+    FInsideTerminate = false;
+  }
+
+ private:
+  std::binary_semaphore& FFreed;
+  bool& FFreedInsideTerminate;
+  std::binary_semaphore FWake{0};
+  std::atomic<bool> FInsideTerminate{false};
+};
+
+TEST(Thread, SelfFreeingThreadOutlivesTheTerminateCallThatEndsIt) {
+  std::binary_semaphore freed{0};
+  bool freedInsideTerminate = false;
+  auto* t = new TQuickToEndThread(freed, freedInsideTerminate);
+  t->Terminate();
+  freed.acquire();
+  EXPECT_FALSE(freedInsideTerminate);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <semaphore>
 
 #include "common/platform/HttpClient.h"
@@ -198,7 +200,16 @@ TEST_F(PictureLoaderTest, LoadPictureShowsNothingForWhatItCannotHave) {
   auto packed = dir.Write("p2.ghj", AsString(CompressedPicture(Picture(kRed))));
   Server.SetAnswer("/od/gone.jpg", RHttpAnswer(404));
   Server.SetBody("/od/bad.jpg", "not a picture at all");
+  // What an index may name that is no picture file: reading it would never end or never start.
+  auto pipe = dir.Path() / "pipe.jpg";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto huge = dir.Write("huge.jpg", AsString(Picture(kRed)));
+  std::filesystem::resize_file(huge, (64u << 20) + 1);
   const std::pair<std::string, int> cases[] = {
+      {pipe.string(), 2},
+      {"/dev/zero", 2},
+      {dir.Path().string(), 2},
+      {huge.string(), 2},
       {(dir.Path() / "none.jpg").string(), 2},
       {Server.Url("/od/gone.jpg"), 2},
       {Server.Url("/od/bad.jpg"), 2},

@@ -7,6 +7,7 @@
 
 #include "recorded/model/DataEncryptDecrypt.h"
 #include "recorded/model/KelCourseWare.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvora {
 namespace {
@@ -138,16 +139,8 @@ std::string Nested(int depth) {
 
 class CourseWare : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/coursewareXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Dir = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
   std::string Write(const std::string& name, const std::string& bytes) {
-    std::string path = Dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return Temp.Write(name, bytes).string();
   }
   static std::string Doc(const std::string& rootAttrs, const std::string& content,
                          const std::string& root = "kelcourseware") {
@@ -164,7 +157,8 @@ class CourseWare : public ::testing::Test {
     std::istringstream in(Codec::EncodeToString(xml));
     cw.LoadFromStream(in, refresh);
   }
-  std::string Dir;
+  lecture::test::TTempDir Temp;
+  std::string Dir = Temp.Path().string();
 };
 
 TEST_F(CourseWare, NewDocument) {
