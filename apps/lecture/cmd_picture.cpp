@@ -1,0 +1,64 @@
+// lecture picture: decodes a screen picture file the way the broadcast viewer does and writes what
+// the viewer would show as PNG. For whoever produces the teacher's pictures: a file this command
+// refuses is a file the viewer drops.
+#include <QImage>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "apps/lecture/Command.h"
+#include "live/screen/Picture.h"
+
+namespace lecture {
+namespace {
+
+const char* FormName(tovik::TPictureForm form) {
+  switch (form) {
+    case tovik::TPictureForm::Plain: return "jpg";
+    case tovik::TPictureForm::Compressed: return "ghj";
+    case tovik::TPictureForm::Overlay: return "ghc";
+  }
+  return "";
+}
+
+int RunPicture(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  std::string form;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--form") {
+      if (++i == args.size()) throw EUsage("--form needs jpg, ghj or ghc");
+      form = args[i];
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2) throw EUsage("needs an input file and an output file");
+  tovik::TPictureForm pictureForm;
+  if (form.empty()) pictureForm = tovik::PictureFormOfName(files[0]);
+  else if (form == "jpg") pictureForm = tovik::TPictureForm::Plain;
+  else if (form == "ghj") pictureForm = tovik::TPictureForm::Compressed;
+  else if (form == "ghc") pictureForm = tovik::TPictureForm::Overlay;
+  else throw EUsage("unknown form '" + form + "' (jpg, ghj or ghc)");
+
+  std::ifstream in(files[0], std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + files[0]);
+  tovik::TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  QImage picture;
+  if (!tovik::ReadScreenPicture(std::move(bytes), pictureForm, picture)) {
+    std::fprintf(stderr, "lecture picture: %s: not a %s picture the viewer can show; it would be dropped\n",
+                 files[0].c_str(), FormName(pictureForm));
+    return 1;
+  }
+  if (!picture.save(QString::fromStdString(files[1]), "PNG"))
+    throw std::runtime_error("cannot write " + files[1]);
+  std::printf("%s: %dx%d %s picture\n", files[0].c_str(), picture.width(), picture.height(), FormName(pictureForm));
+  return 0;
+}
+
+TRegisterCommand reg({"picture", "IN OUT.png [--form jpg|ghj|ghc]",
+                      "decode a screen picture file as the broadcast viewer does and write it as PNG",
+                      RunPicture});
+
+}  // namespace
+}  // namespace lecture

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "live/screen/Picture.h"
+#include "live/screen/global.h"
+#include "tests/live/screen/PictureFiles.h"
+
+namespace tovik {
+namespace {
+
+using namespace tovik::test;
+
+const QColor kBlue(30, 60, 200), kYellow(240, 220, 40), kGreen(20, 200, 60), kRed(220, 30, 30);
+
+TBytes BluePicture() { return EncodeJpeg(MakeImage(64, 48, kBlue, kYellow)); }
+
+TBytes Truncated(TBytes bytes, std::size_t keep) {
+  bytes.resize(keep);
+  return bytes;
+}
+
+// A JPEG whose frame header claims other dimensions than its data holds.
+TBytes WithClaimedSize(TBytes jpeg, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t i = 0; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xff && (jpeg[i + 1] == 0xc0 || jpeg[i + 1] == 0xc2)) {
+      jpeg[i + 5] = std::uint8_t(height >> 8), jpeg[i + 6] = std::uint8_t(height);
+      jpeg[i + 7] = std::uint8_t(width >> 8), jpeg[i + 8] = std::uint8_t(width);
+      break;
+    }
+  return jpeg;
+}
+
+TEST(PictureTest, EachFormDecodesToThePictureInside) {
+  TBytes blue = BluePicture();
+  TBytes greenPng = EncodePng(MakeImage(10, 6, kGreen, kGreen));
+  TBytes redJpeg = EncodeJpeg(MakeImage(16, 16, kRed, kRed));
+  struct Case {
+    const char* name;
+    TBytes file;
+    TPictureForm form;
+    QPoint overlayAt;  // (-1, -1): no overlay expected
+    QColor overlayColour;
+  };
+  const Case cases[] = {
+      {"plain", blue, TPictureForm::Plain, {-1, -1}, {}},
+      {"plain progressive", EncodeJpeg(MakeImage(64, 48, kBlue, kYellow), 90, true), TPictureForm::Plain, {-1, -1}, {}},
+      {"compressed", CompressedPicture(blue), TPictureForm::Compressed, {-1, -1}, {}},
+      {"overlay record without image", OverlayPicture(TBytes{0, 0, 0, 0}, blue), TPictureForm::Overlay, {-1, -1}, {}},
+      {"PNG overlay", OverlayPicture(OverlayRecord(30, 20, greenPng), blue), TPictureForm::Overlay, {30, 20}, kGreen},
+      {"JPEG overlay", OverlayPicture(OverlayRecord(40, 8, redJpeg), blue), TPictureForm::Overlay, {40, 8}, kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage picture;
+    ASSERT_TRUE(ReadScreenPicture(c.file, c.form, picture));
+    ASSERT_EQ(picture.size(), QSize(64, 48));
+    EXPECT_TRUE(Near(picture.pixelColor(2, 2), kYellow));
+    EXPECT_TRUE(Near(picture.pixelColor(20, 40), kBlue));
+    if (c.overlayAt.x() >= 0) {
+      EXPECT_TRUE(Near(picture.pixelColor(c.overlayAt + QPoint(1, 1)), c.overlayColour));
+      EXPECT_TRUE(Near(picture.pixelColor(c.overlayAt - QPoint(2, 2)), kBlue));
+    } else {
+      EXPECT_TRUE(Near(picture.pixelColor(31, 21), kBlue));
+    }
+  }
+}
+
+TEST(PictureTest, BadFilesAreDroppedWholeAndLeaveTheShownPictureAlone) {
+  TBytes blue = BluePicture();
+  TBytes packed = CompressedPicture(blue);
+  TBytes damaged = packed;
+  for (std::size_t i = 10; i < 40 && i < damaged.size(); ++i) damaged[i] ^= 0x5a;
+  TBytes garbageImage(40, 0x42);
+  garbageImage[0] = 0xff, garbageImage[1] = 0xd8, garbageImage[2] = 0xff;
+  TBytes pastTheData;
+  PutInt32(pastTheData, 5000);
+  PutInt32(pastTheData, 1);
+  PutInt32(pastTheData, 1);
+  struct Case {
+    const char* name;
+    TBytes file;
+    TPictureForm form;
+  };
+  const Case cases[] = {
+      {"empty", {}, TPictureForm::Plain},
+      {"not a JPEG", TBytes(500, 0x33), TPictureForm::Plain},
+      {"truncated JPEG", Truncated(blue, blue.size() / 2), TPictureForm::Plain},
+      {"JPEG without its end", Truncated(blue, blue.size() - 2), TPictureForm::Plain},
+      {"JPEG claiming 60000 x 60000", WithClaimedSize(blue, 60000, 60000), TPictureForm::Plain},
+      {"damaged zlib data", damaged, TPictureForm::Compressed},
+      {"zlib data shorter than its length", Compress(Concat({Skipped(), blue}), std::int64_t(blue.size()) + 100),
+       TPictureForm::Compressed},
+      {"zlib data cut short", Truncated(packed, packed.size() / 2), TPictureForm::Compressed},
+      {"length of 2 GB", Compress(Concat({Skipped(), blue}), 0x7fffffff), TPictureForm::Compressed},
+      {"length beyond deflate's ratio", Compress(Concat({Skipped(), blue}), 1032 * 20 + 1), TPictureForm::Compressed},
+      {"negative length", Compress(Concat({Skipped(), blue}), -5), TPictureForm::Compressed},
+      {"only the skipped bytes", Compress(Skipped()), TPictureForm::Compressed},
+      {"length word only", TBytes{0, 1, 0, 0}, TPictureForm::Compressed},
+      {"overlay record of 1 byte", OverlayPicture(TBytes{1, 0, 0, 0}, blue), TPictureForm::Overlay},
+      {"overlay record of 12 bytes", OverlayPicture(Concat({TBytes{12, 0, 0, 0}, TBytes(8, 0)}), blue),
+       TPictureForm::Overlay},
+      {"overlay record past the data", Compress(Concat({Skipped(), pastTheData, TBytes(100, 7)})),
+       TPictureForm::Overlay},
+      {"overlay image that does not decode", OverlayPicture(OverlayRecord(0, 0, garbageImage), blue),
+       TPictureForm::Overlay},
+      {"overlay image with no picture after it",
+       Compress(Concat({Skipped(), OverlayRecord(0, 0, EncodePng(MakeImage(4, 4, kRed)))})), TPictureForm::Overlay},
+  };
+  QImage shown = MakeImage(5, 5, kGreen);
+  {
+    std::lock_guard lock(PictureLock);
+    ScreenPicture = shown;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage picture = shown;
+    EXPECT_FALSE(ReadScreenPicture(c.file, c.form, picture));
+    EXPECT_EQ(picture, shown);
+    // The viewer's own path: unpack, then decode into the shared picture.
+    TBytes bytes = c.file;
+    std::size_t offset = 0;
+    ROverlay overlay;
+    if (UnpackPicture(bytes, c.form, offset, overlay)) {
+      EXPECT_FALSE(DecodePicture(bytes.data() + offset, bytes.size() - offset, &overlay));
+    }
+    std::lock_guard lock(PictureLock);
+    EXPECT_EQ(ScreenPicture, shown);
+  }
+}
+
+TEST(PictureTest, DecodePictureReplacesTheShownPicture) {
+  TBytes blue = BluePicture();
+  ASSERT_TRUE(DecodePicture(blue.data(), blue.size()));
+  std::lock_guard lock(PictureLock);
+  EXPECT_EQ(ScreenPicture.size(), QSize(64, 48));
+  EXPECT_TRUE(Near(ScreenPicture.pixelColor(30, 30), kBlue));
+}
+
+TEST(PictureTest, OverlayFlagsTellWhatTheRecordHolds) {
+  TBytes png = EncodePng(MakeImage(4, 4, kRed));
+  struct Case {
+    const char* name;
+    TBytes data;
+    int flags;
+    std::size_t consumed;
+    bool image;
+  };
+  const Case cases[] = {
+      {"empty record, nothing after", {0, 0, 0, 0}, 0, 4, false},
+      {"empty record, picture after", {0, 0, 0, 0, 0xff, 0xd8}, 3, 4, false},
+      {"image, nothing after", OverlayRecord(3, 4, png), 1, 12 + png.size(), true},
+      {"image, picture after", Concat({OverlayRecord(3, 4, png), TBytes{0xff}}), 3, 12 + png.size(), true},
+      {"length 7", {7, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, -1, 0, false},
+      {"length past the data", Truncated(OverlayRecord(3, 4, png), 20), -1, 0, false},
+      {"no length", {0, 0}, -1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t consumed = 99;
+    ROverlay overlay;
+    EXPECT_EQ(ReadOverlay(c.data.data(), c.data.size(), consumed, overlay), c.flags);
+    if (c.flags < 0) continue;
+    EXPECT_EQ(consumed, c.consumed);
+    EXPECT_EQ(!overlay.Graphic.isNull(), c.image);
+    if (c.image) {
+      EXPECT_EQ(QPoint(overlay.X, overlay.Y), QPoint(3, 4));
+    }
+  }
+}
+
+TEST(PictureTest, FormComesFromTheName) {
+  EXPECT_EQ(PictureFormOfName("resource/screen/inc5.jpg"), TPictureForm::Plain);
+  EXPECT_EQ(PictureFormOfName("screen/p5.ghj"), TPictureForm::Compressed);
+  EXPECT_EQ(PictureFormOfName("screen/p5.ghc"), TPictureForm::Overlay);
+}
+
+}  // namespace
+}  // namespace tovik

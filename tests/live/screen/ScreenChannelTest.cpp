@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "live/screen/ScreenChannel.h"
+
+namespace tovik {
+namespace {
+
+std::vector<std::uint8_t> Frame(std::uint32_t stamp, std::vector<std::uint8_t> picture) {
+  const std::uint8_t head[4] = {std::uint8_t(stamp), std::uint8_t(stamp >> 8), std::uint8_t(stamp >> 16),
+                                std::uint8_t(stamp >> 24)};
+  picture.insert(picture.begin(), head, head + 4);
+  return picture;
+}
+
+class ScreenChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CreateScreenResources(nullptr); }
+  void TearDown() override { CreateScreenResources(nullptr); }
+  std::size_t Count() {
+    std::lock_guard lock(ResourceListLock);
+    return ResourceList.Count();
+  }
+};
+
+TEST_F(ScreenChannelTest, The301stEntryPushesOutTheOldest) {
+  for (std::uint32_t i = 1; i <= 301; ++i) AddResource("p" + std::to_string(i) + ".jpg", "", i, "", 0, nullptr);
+  std::lock_guard lock(ResourceListLock);
+  ASSERT_EQ(ResourceList.Count(), 300u);
+  EXPECT_EQ(ResourceList[0].Time, 2u);
+  EXPECT_EQ(ResourceList[0].Location, "p2.jpg");
+  EXPECT_EQ(ResourceList[299].Time, 301u);
+}
+
+TEST_F(ScreenChannelTest, EntriesKeepTheirFieldsAndDefaultToScreenPictures) {
+  AddResource("a.htm", "c.htm", 4000000000u, "HTML", 0, nullptr);
+  AddResource("b.jpg", "", 7, "", 0, nullptr);
+  std::uint8_t bytes[] = {1, 2, 3};
+  AddResource("c.jpg", "", 8, "SCR", 3, bytes);  // bytes only count for "BUFFER"
+  std::lock_guard lock(ResourceListLock);
+  ASSERT_EQ(ResourceList.Count(), 3u);
+  EXPECT_EQ(ResourceList[0].Curl, "c.htm");
+  EXPECT_EQ(ResourceList[0].Time, 4000000000u);
+  EXPECT_EQ(ResourceList[0].ResourceType, "HTML");
+  EXPECT_EQ(ResourceList[1].ResourceType, "SCR");
+  EXPECT_TRUE(ResourceList[2].Buffer.empty());
+  EXPECT_EQ(ResourceList[2].BufferSize, 0);
+}
+
+TEST_F(ScreenChannelTest, FramesBecomeEntriesByTheirSize) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> frame;
+    bool multicast;
+    bool added;
+    std::int32_t bufferSize;
+  };
+  const Case cases[] = {
+      {"no stamp", {1, 2, 3}, true, false, 0},
+      {"stamp only", Frame(0x01020304, {}), true, true, 0},
+      {"stamp and picture", Frame(0x01020304, {0xff, 0xd8, 0xff, 0xe0, 9}), true, true, 5},
+      {"picture outside multicast", Frame(0x01020304, {0xff, 0xd8}), false, false, 0},
+      {"stamp only outside multicast", Frame(0x01020304, {}), false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreateScreenResources(nullptr);
+    MulticastMode = c.multicast;
+    ScreenFrameReceived(c.frame.data(), std::int32_t(c.frame.size()));
+    std::lock_guard lock(ResourceListLock);
+    ASSERT_EQ(ResourceList.Count(), c.added ? 1u : 0u);
+    if (!c.added) continue;
+    TKelInfo& entry = ResourceList[0];
+    EXPECT_EQ(entry.Time, 0x01020304u);
+    EXPECT_EQ(entry.Location, "BUFFER");
+    EXPECT_EQ(entry.ResourceType, "SCR");
+    EXPECT_EQ(entry.BufferSize, c.bufferSize);
+    EXPECT_EQ(entry.Buffer, std::vector<std::uint8_t>(c.frame.begin() + 4, c.frame.end()));
+  }
+}
+
+TEST_F(ScreenChannelTest, ShowResourceIsPostedToTheScreenWindow) {
+  static int argc = 1;
+  static char arg0[] = "test";
+  static char* argv[] = {arg0, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  struct TWindow : QObject {
+    int Shown = 0;
+    bool event(QEvent* e) override {
+      if (e->type() == WM_SHOWRESOURCE) ++Shown;
+      return QObject::event(e);
+    }
+  } window;
+  PostShowResource();  // no window yet: nothing to post to
+  CreateScreenResources(&window);
+  PostShowResource();
+  PostShowResource();
+  EXPECT_EQ(window.Shown, 0);  // posted, not sent
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.Shown, 2);
+  CreateScreenResources(nullptr);
+}
+
+}  // namespace
+}  // namespace tovik
