@@ -11,7 +11,9 @@ using namespace tovik::test;
 
 const QColor kBlue(30, 60, 200), kYellow(240, 220, 40), kGreen(20, 200, 60), kRed(220, 30, 30);
 
-TBytes BluePicture() { return EncodeJpeg(MakeImage(64, 48, kBlue, kYellow)); }
+TBytes BluePicture() {
+  return EncodeJpeg(MakeImage(64, 48, kBlue, kYellow));
+}
 
 TBytes Truncated(TBytes bytes, std::size_t keep) {
   bytes.resize(keep);
@@ -42,11 +44,27 @@ TEST(PictureTest, EachFormDecodesToThePictureInside) {
   };
   const Case cases[] = {
       {"plain", blue, TPictureForm::Plain, {-1, -1}, {}},
-      {"plain progressive", EncodeJpeg(MakeImage(64, 48, kBlue, kYellow), 90, true), TPictureForm::Plain, {-1, -1}, {}},
+      {"plain progressive",
+       EncodeJpeg(MakeImage(64, 48, kBlue, kYellow), 90, true),
+       TPictureForm::Plain,
+       {-1, -1},
+       {}},
       {"compressed", CompressedPicture(blue), TPictureForm::Compressed, {-1, -1}, {}},
-      {"overlay record without image", OverlayPicture(TBytes{0, 0, 0, 0}, blue), TPictureForm::Overlay, {-1, -1}, {}},
-      {"PNG overlay", OverlayPicture(OverlayRecord(30, 20, greenPng), blue), TPictureForm::Overlay, {30, 20}, kGreen},
-      {"JPEG overlay", OverlayPicture(OverlayRecord(40, 8, redJpeg), blue), TPictureForm::Overlay, {40, 8}, kRed},
+      {"overlay record without image",
+       OverlayPicture(TBytes{0, 0, 0, 0}, blue),
+       TPictureForm::Overlay,
+       {-1, -1},
+       {}},
+      {"PNG overlay",
+       OverlayPicture(OverlayRecord(30, 20, greenPng), blue),
+       TPictureForm::Overlay,
+       {30, 20},
+       kGreen},
+      {"JPEG overlay",
+       OverlayPicture(OverlayRecord(40, 8, redJpeg), blue),
+       TPictureForm::Overlay,
+       {40, 8},
+       kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,11 +105,12 @@ TEST(PictureTest, BadFilesAreDroppedWholeAndLeaveTheShownPictureAlone) {
       {"JPEG without its end", Truncated(blue, blue.size() - 2), TPictureForm::Plain},
       {"JPEG claiming 60000 x 60000", WithClaimedSize(blue, 60000, 60000), TPictureForm::Plain},
       {"damaged zlib data", damaged, TPictureForm::Compressed},
-      {"zlib data shorter than its length", Compress(Concat({Skipped(), blue}), std::int64_t(blue.size()) + 100),
-       TPictureForm::Compressed},
+      {"zlib data shorter than its length",
+       Compress(Concat({Skipped(), blue}), std::int64_t(blue.size()) + 100), TPictureForm::Compressed},
       {"zlib data cut short", Truncated(packed, packed.size() / 2), TPictureForm::Compressed},
       {"length of 2 GB", Compress(Concat({Skipped(), blue}), 0x7fffffff), TPictureForm::Compressed},
-      {"length beyond deflate's ratio", Compress(Concat({Skipped(), blue}), 1032 * 20 + 1), TPictureForm::Compressed},
+      {"length beyond deflate's ratio", Compress(Concat({Skipped(), blue}), 1032 * 20 + 1),
+       TPictureForm::Compressed},
       {"negative length", Compress(Concat({Skipped(), blue}), -5), TPictureForm::Compressed},
       {"only the skipped bytes", Compress(Skipped()), TPictureForm::Compressed},
       {"length word only", TBytes{0, 1, 0, 0}, TPictureForm::Compressed},
@@ -103,7 +122,8 @@ TEST(PictureTest, BadFilesAreDroppedWholeAndLeaveTheShownPictureAlone) {
       {"overlay image that does not decode", OverlayPicture(OverlayRecord(0, 0, garbageImage), blue),
        TPictureForm::Overlay},
       {"overlay image with no picture after it",
-       Compress(Concat({Skipped(), OverlayRecord(0, 0, EncodePng(MakeImage(4, 4, kRed)))})), TPictureForm::Overlay},
+       Compress(Concat({Skipped(), OverlayRecord(0, 0, EncodePng(MakeImage(4, 4, kRed)))})),
+       TPictureForm::Overlay},
   };
   QImage shown = MakeImage(5, 5, kGreen);
   {

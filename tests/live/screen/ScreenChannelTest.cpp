@@ -25,7 +25,8 @@ class ScreenChannelTest : public ::testing::Test {
 };
 
 TEST_F(ScreenChannelTest, The301stEntryPushesOutTheOldest) {
-  for (std::uint32_t i = 1; i <= 301; ++i) AddResource("p" + std::to_string(i) + ".jpg", "", i, "", 0, nullptr);
+  for (std::uint32_t i = 1; i <= 301; ++i)
+    AddResource("p" + std::to_string(i) + ".jpg", "", i, "", 0, nullptr);
   std::lock_guard lock(ResourceListLock);
   ASSERT_EQ(ResourceList.Count(), 300u);
   EXPECT_EQ(ResourceList[0].Time, 2u);
