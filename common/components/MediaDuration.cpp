@@ -8,8 +8,12 @@ TMediaDurationProbe& Probe() {
 }
 }  // namespace
 
-void SetMediaDurationProbe(TMediaDurationProbe probe) { Probe() = std::move(probe); }
+void SetMediaDurationProbe(TMediaDurationProbe probe) {
+  Probe() = std::move(probe);
+}
 
-double ProbeMediaDuration(const std::string& url) { return Probe() ? Probe()(url) : 0.0; }
+double ProbeMediaDuration(const std::string& url) {
+  return Probe() ? Probe()(url) : 0.0;
+}
 
 }  // namespace lecture

@@ -1,14 +1,14 @@
 #include "common/components/XmlDocument.h"
 
-#include <fcntl.h>
 #include <iconv.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <sstream>
+
+#include "common/platform/AtomicFile.h"
 
 namespace lecture {
 
@@ -153,12 +153,12 @@ std::optional<std::string> TXmlNode::GetAttribute(std::string_view name) const {
 }
 
 std::string TXmlNode::AttributeText(std::string_view name) const {
-  std::optional<std::string> v = GetAttribute(name);
-  if (!v) {
+  pugi::xml_attribute a = FNode.attribute(std::string(name).c_str());
+  if (!a) {
     throw EXmlConvertError("could not convert variant of type (Null) into type (String): attribute \"" +
                            std::string(name) + "\" of <" + NodeName() + "> is missing");
   }
-  return *v;
+  return a.value();
 }
 
 bool TXmlNode::HasAttribute(std::string_view name) const {
@@ -241,22 +241,29 @@ bool TXmlNode::RemoveChild(TXmlNode child) {
 TXmlDocument::TXmlDocument() : FDoc(std::make_unique<pugi::xml_document>()) {}
 TXmlDocument::~TXmlDocument() = default;
 
-void TXmlDocument::Parse(std::string_view utf8) {
+void TXmlDocument::Parse(std::string&& utf8) {
   auto fresh = std::make_unique<pugi::xml_document>();
+  auto text = std::make_unique<std::string>(std::move(utf8));
   pugi::xml_parse_result r =
-      fresh->load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+      fresh->load_buffer_inplace(text->data(), text->size(), pugi::parse_default, pugi::encoding_utf8);
   FDoc->reset();
+  FText.reset();
   FParseError = !r ? FormatParseError(r)
                 : DeeperThan(*fresh, kXmlMaxDepth)
                     ? "XML document nested deeper than " + std::to_string(kXmlMaxDepth) + " levels"
                     : "";
   if (!FParseError.empty()) throw EXmlParseError(FParseError);
   FDoc = std::move(fresh);
+  FText = std::move(text);
 }
 
 bool TXmlDocument::LoadXml(std::string_view text) {
+  return LoadXml(std::string(text));
+}
+
+bool TXmlDocument::LoadXml(std::string&& text) {
   try {
-    Parse(text);
+    Parse(std::move(text));
     return true;
   } catch (const EXmlParseError&) {
     return false;
@@ -272,7 +279,7 @@ void TXmlDocument::LoadFromBytes(std::string_view bytes) {
     FParseError = e.what();
     throw;
   }
-  Parse(utf8);
+  Parse(std::move(utf8));
 }
 
 void TXmlDocument::LoadFromStream(std::istream& in) {
@@ -286,27 +293,14 @@ void TXmlDocument::LoadFromStream(std::istream& in) {
 }
 
 bool TXmlDocument::LoadFromFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  std::string bytes;
+  try {
+    bytes = ReadWholeFile(path);
+  } catch (const EFileError& e) {
     FDoc->reset();
-    FParseError = "cannot open " + path + ": " + std::strerror(errno);
+    FParseError = e.what();
     return false;
   }
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      FParseError = "cannot read " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      FDoc->reset();
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
   try {
     LoadFromBytes(bytes);
     return true;
@@ -321,48 +315,11 @@ std::string TXmlDocument::SaveToString() const {
   return out.str();
 }
 
-namespace {
-void WriteAll(int fd, const std::string& data, const std::string& path) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EXmlError("cannot write " + path + ": " + std::strerror(errno));
-    done += static_cast<size_t>(n);
-  }
-}
-}  // namespace
-
 void TXmlDocument::SaveToFile(const std::string& path) const {
-  std::string data = SaveToString();
-  std::string tmp = path + ".tmp-" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw EXmlError("cannot create " + tmp + ": " + std::strerror(errno));
   try {
-    WriteAll(fd, data, tmp);
-    if (::fsync(fd) != 0) throw EXmlError("cannot flush " + tmp + ": " + std::strerror(errno));
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw;
-  }
-  if (::close(fd) != 0) {
-    ::unlink(tmp.c_str());
-    throw EXmlError("cannot close " + tmp + ": " + std::strerror(errno));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw EXmlError("cannot replace " + path + ": " + std::strerror(err));
-  }
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    int rc = ::fsync(dfd);
-    int err = errno;
-    ::close(dfd);
-    if (rc != 0 && err != EINVAL) throw EXmlError("cannot flush folder " + dir + ": " + std::strerror(err));
+    WriteFileAtomically(path, SaveToString());
+  } catch (const EFileError& e) {
+    throw EXmlError(e.what());
   }
 }
 

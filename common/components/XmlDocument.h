@@ -101,6 +101,9 @@ class TXmlDocument {
   // Text that is not well-formed leaves the document without a document element; the result
   // says which happened, and callers may ignore it.
   bool LoadXml(std::string_view text);
+  // The same, parsing the text where it lies instead of copying it.
+  bool LoadXml(std::string&& text);
+  bool LoadXml(const char* text) { return LoadXml(std::string_view(text)); }
   // Replaces the whole document with the file's content, decoded as a byte stream is. Returns
   // false (document empty) when the file cannot be read or parsed.
   bool LoadFromFile(const std::string& path);
@@ -124,12 +127,15 @@ class TXmlDocument {
 
   void Swap(TXmlDocument& other) noexcept {
     std::swap(FDoc, other.FDoc);
+    std::swap(FText, other.FText);
     std::swap(FParseError, other.FParseError);
   }
 
  private:
-  void Parse(std::string_view utf8);
+  // Parses utf8 in place; the document then refers into it, so the two are kept together.
+  void Parse(std::string&& utf8);
   std::unique_ptr<pugi::xml_document> FDoc;
+  std::unique_ptr<std::string> FText;
   std::string FParseError;
 };
 

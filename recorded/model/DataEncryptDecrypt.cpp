@@ -63,7 +63,6 @@ void TDataEncryptDecrypt::DecodeStream(std::istream& source, std::string& dest) 
   TInflater inflater;
   z_stream& z = inflater.Z;
   auto in = std::make_unique<unsigned char[]>(kBlock);
-  auto out = std::make_unique<unsigned char[]>(kBlock);
   size_t wanted = static_cast<size_t>(length);
   bool inputEnded = false;
   while (wanted > 0) {
@@ -73,11 +72,15 @@ void TDataEncryptDecrypt::DecodeStream(std::istream& source, std::string& dest) 
       z.avail_in = static_cast<uInt>(source.gcount());
       if (z.avail_in == 0) inputEnded = true;
     }
-    z.next_out = out.get();
-    z.avail_out = static_cast<uInt>(std::min(kBlock, wanted));
+    // Inflate straight into dest, growing it only by the block about to be written.
+    size_t block = std::min(kBlock, wanted);
+    size_t before = dest.size();
+    dest.resize(before + block);
+    z.next_out = reinterpret_cast<Bytef*>(dest.data() + before);
+    z.avail_out = static_cast<uInt>(block);
     int rc = inflate(&z, Z_NO_FLUSH);
-    size_t produced = static_cast<size_t>(z.next_out - out.get());
-    dest.append(reinterpret_cast<const char*>(out.get()), produced);
+    size_t produced = block - z.avail_out;
+    dest.resize(before + produced);
     wanted -= produced;
     if (wanted == 0) break;
     if (rc == Z_STREAM_END) {

@@ -23,6 +23,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 uint8_t TypeCodeOf(std::string_view name) {
   for (size_t i = 0; i < TypeNames.size(); ++i) {
+    if (name == TypeNames[i]) return static_cast<uint8_t>(i);
+  }
+  for (size_t i = 0; i < TypeNames.size(); ++i) {
     if (SameIgnoringCase(name, TypeNames[i])) return static_cast<uint8_t>(i);
   }
   return kTypeUnknown;

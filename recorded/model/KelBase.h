@@ -90,6 +90,8 @@ class TKelStream : public TKelResource {
   void LoadFromXml(TXmlNode element, bool refresh) override;
   void SaveToXml(TXmlNode element) const override;
 
+  // The document the stream was read from and writes into.
+  TXmlDocument* Document() const { return FDocument; }
   const std::string& Name() const { return Prop.Name; }
   bool Enabled() const { return Prop.Enabled; }
 
@@ -120,6 +122,7 @@ class TKelComposite : public TKelResource {
   int StreamCount() const { return static_cast<int>(FStreams.size()); }
   TKelStream* GetDisabledStream(int index) const;
   int DisabledStreamCount() const { return static_cast<int>(FDisabledStreams.size()); }
+  TXmlDocument* Document() const { return FDocument; }
   // First enabled stream named exactly name, or nullptr.
   TKelStream* FindStream(std::string_view name) const;
 

@@ -50,6 +50,13 @@ std::string SanitizeUtf8(std::string s) {
   bool rebuilding = false;
   size_t i = 0;
   while (i < s.size()) {
+    // Runs of ASCII, the bulk of any document, are skipped eight bytes at a time.
+    if (!rebuilding) {
+      uint64_t word;
+      while (i + 8 <= s.size() && (std::memcpy(&word, s.data() + i, 8), (word & 0x8080808080808080ull) == 0))
+        i += 8;
+      if (i >= s.size()) break;
+    }
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n = 0;
     if (c < 0x80) {
@@ -76,7 +83,8 @@ std::string SanitizeUtf8(std::string s) {
       i += n;
     }
   }
-  return rebuilding ? out : s;
+  if (rebuilding) return out;
+  return s;
 }
 
 TKelCourseWare::TKelCourseWare() : FDocument(std::make_unique<TXmlDocument>()) {

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <vector>
 
 namespace kalvora {
 
@@ -43,21 +42,19 @@ int32_t PieceToInt(std::string_view piece, std::string_view text) {
 }  // namespace
 
 uint32_t ParseClock(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
+  std::string_view pieces[4];
+  size_t count = 0, start = 0;
+  for (size_t i = 0; i <= text.size() && count < 4; ++i) {
     if (i == text.size() || text[i] == ':' || text[i] == '.' || text[i] == '\r' || text[i] == '\n') {
-      if (i > start) pieces.push_back(text.substr(start, i - start));
+      if (i > start) pieces[count++] = text.substr(start, i - start);
       start = i + 1;
-      if (pieces.size() == 4) break;
     }
   }
-  if (pieces.size() < 3)
-    throw EClockError("'" + std::string(text) + "' is not a clock text (hh:mm:ss[.zzz])");
+  if (count < 3) throw EClockError("'" + std::string(text) + "' is not a clock text (hh:mm:ss[.zzz])");
   uint32_t h = static_cast<uint32_t>(PieceToInt(pieces[0], text));
   uint32_t m = static_cast<uint32_t>(PieceToInt(pieces[1], text));
   uint32_t s = static_cast<uint32_t>(PieceToInt(pieces[2], text));
-  uint32_t z = pieces.size() > 3 ? static_cast<uint32_t>(PieceToInt(pieces[3], text)) : 0;
+  uint32_t z = count > 3 ? static_cast<uint32_t>(PieceToInt(pieces[3], text)) : 0;
   return z + m * 60000u + h * 3600000u + s * 1000u;
 }
 

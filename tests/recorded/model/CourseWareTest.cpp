@@ -272,6 +272,9 @@ TEST_F(CourseWare, BadUtf8CostsOneCharacter) {
   Load(cw, Doc("ver='2.0' id='a\xFF\xC3(b'", "<content><stream name='\xE4\xB8\xAD'/></content>"));
   EXPECT_EQ(cw.Id(), "a\xEF\xBF\xBD\xEF\xBF\xBD(b");
   EXPECT_NE(cw.Root().FindStream("\xE4\xB8\xAD"), nullptr);
+  const std::string ascii(21, 'a');
+  EXPECT_EQ(SanitizeUtf8(ascii + "\xC3" + ascii + "\xC3\xA9"), ascii + "\xEF\xBF\xBD" + ascii + "\xC3\xA9");
+  EXPECT_EQ(SanitizeUtf8(ascii + "\xE4\xB8\xAD"), ascii + "\xE4\xB8\xAD");
   EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80ok\xF4\x90\x80\x80"),
             "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDok\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }

@@ -5,6 +5,7 @@
 #include "common/components/MediaDuration.h"
 #include "recorded/model/KelBase.h"
 #include "recorded/model/KelUtils.h"
+#include "tests/recorded/model/ScanIndexAt.h"
 
 namespace kalvora {
 namespace {
@@ -52,15 +53,6 @@ TEST(KelStream, StartTimesAndIndexAtTieBreaks) {
 TEST(KelStream, IndexAtMatchesTheScanForLongAndOddLists) {
   // The ordered scan defines the answer; the search must agree with it everywhere, including runs
   // of equal starts, a late first start and sums that wrap past 2^32.
-  auto scan = [](const TKelStream& s, uint32_t t) {
-    int n = s.ResourceCount();
-    if (n == 0 || t < s.StartTime(0)) return -1;
-    if (t >= s.StartTime(n - 1)) return n - 1;
-    for (int i = 0;; ++i) {
-      if (s.StartTime(i) == t) return i;
-      if (s.StartTime(i) > t) return i - 1;
-    }
-  };
   std::vector<std::vector<std::string>> lists = {
       {"0:0:2", "0:0:0", "0:0:0", "0:0:1", "0:0:0", "0:0:3"},
       {"1000:0:0", "1000:0:0", "0:0:0", "0:0:1", "193:0:0", "0:0:0", "0:0:2"},  // wraps
@@ -80,7 +72,7 @@ TEST(KelStream, IndexAtMatchesTheScanForLongAndOddLists) {
     for (int i = 0; i < s.ResourceCount(); i += (s.ResourceCount() > 100 ? 37 : 1)) {
       for (uint32_t d : {-1, 0, 1}) probes.push_back(s.StartTime(i) + d);
     }
-    for (uint32_t p : probes) ASSERT_EQ(s.IndexAt(p), scan(s, p)) << "t=" << p << " n=" << s.ResourceCount();
+    for (uint32_t p : probes) ASSERT_EQ(s.IndexAt(p), ScanIndexAt(s, p)) << "t=" << p << " n=" << s.ResourceCount();
   }
 }
 

@@ -1,0 +1,183 @@
+#include "common/com/ScriptCall.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace lecture {
+
+namespace {
+
+class TParser {
+ public:
+  explicit TParser(std::string_view s) : FText(s) {}
+
+  void Blanks() {
+    while (FPos < FText.size() && std::isspace(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+  }
+  bool AtEnd() {
+    Blanks();
+    return FPos >= FText.size();
+  }
+  bool Take(char c) {
+    Blanks();
+    if (FPos < FText.size() && FText[FPos] == c) {
+      ++FPos;
+      return true;
+    }
+    return false;
+  }
+  [[noreturn]] void Fail(const std::string& what) {
+    throw EScriptSyntax(what + " at column " + std::to_string(FPos + 1) + ": " + std::string(FText));
+  }
+  std::string Name() {
+    Blanks();
+    std::size_t b = FPos;
+    while (FPos < FText.size() &&
+           (std::isalnum(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '_'))
+      ++FPos;
+    if (b == FPos || std::isdigit(static_cast<unsigned char>(FText[b]))) Fail("name expected");
+    return std::string(FText.substr(b, FPos - b));
+  }
+  std::string_view Rest() {
+    Blanks();
+    auto r = FText.substr(FPos);
+    while (!r.empty() && std::isspace(static_cast<unsigned char>(r.back()))) r.remove_suffix(1);
+    FPos = FText.size();
+    return r;
+  }
+
+  TVariant Value(int depth = 0) {
+    if (depth > 32) Fail("records nested too deeply");
+    Blanks();
+    if (FPos >= FText.size()) Fail("value expected");
+    char c = FText[FPos];
+    if (c == '"') return TVariant::FromUtf8(Text());
+    if (c == '{') {
+      ++FPos;
+      TRecord r;
+      if (!Take('}')) {
+        do r.Fields.push_back(Value(depth + 1));
+        while (Take(','));
+        if (!Take('}')) Fail("'}' expected");
+      }
+      return TVariant(std::move(r));
+    }
+    if (c == '-' || c == '+' || c == '.' || std::isdigit(static_cast<unsigned char>(c))) return Number();
+    std::string word = Name();
+    if (word == "true") return TVariant(true);
+    if (word == "false") return TVariant(false);
+    if (word == "empty") return TVariant();
+    Fail("unknown value '" + word + "'");
+  }
+
+ private:
+  std::string Text() {
+    ++FPos;  // opening quote
+    std::string r;
+    while (FPos < FText.size()) {
+      char c = FText[FPos++];
+      if (c == '"') return r;
+      if (c == '\\') {
+        if (FPos >= FText.size()) break;
+        c = FText[FPos++];
+        if (c != '"' && c != '\\') Fail(std::string("unknown escape \\") + c);
+      }
+      r += c;
+    }
+    Fail("unterminated text");
+  }
+  TVariant Number() {
+    std::size_t b = FPos;
+    if (FText[FPos] == '-' || FText[FPos] == '+') ++FPos;
+    bool decimal = false;
+    while (FPos < FText.size() &&
+           (std::isdigit(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '.')) {
+      decimal |= FText[FPos] == '.';
+      ++FPos;
+    }
+    std::string digits(FText.substr(b, FPos - b));
+    char* end = nullptr;
+    if (decimal) {
+      double d = std::strtod(digits.c_str(), &end);
+      if (*end || !std::isfinite(d)) Fail("malformed number");
+      return TVariant(d);
+    }
+    errno = 0;
+    long long v = std::strtoll(digits.c_str(), &end, 10);
+    if (*end || errno || digits == "-" || digits == "+") Fail("malformed number");
+    if (v < INT32_MIN || v > INT32_MAX) Fail("integer out of range");
+    return TVariant(static_cast<std::int32_t>(v));
+  }
+
+  std::string_view FText;
+  std::size_t FPos = 0;
+};
+
+}  // namespace
+
+RScriptLine ParseScriptLine(std::string_view line) {
+  TParser p(line);
+  RScriptLine r;
+  if (p.AtEnd() || p.Take('#')) return r;
+  r.Name = p.Name();
+  if (r.Name == "wait" && !p.AtEnd()) {
+    TVariant ms = p.Value();
+    if (!p.AtEnd() || ms.Type() != VT_I4 || ms.AsLong() < 0) p.Fail("wait takes a number of milliseconds");
+    r.Kind = RScriptLine::Wait;
+    r.WaitMs = ms.AsLong();
+    return r;
+  }
+  if (r.Name == "screenshot" && !p.AtEnd()) {
+    r.Kind = RScriptLine::Screenshot;
+    r.Path = std::string(p.Rest());
+    return r;
+  }
+  if (p.Take('=')) {
+    r.Kind = RScriptLine::Put;
+    r.Args.push_back(p.Value());
+  } else if (p.Take('(')) {
+    r.Kind = RScriptLine::Call;
+    if (!p.Take(')')) {
+      do r.Args.push_back(p.Value());
+      while (p.Take(','));
+      if (!p.Take(')')) p.Fail("')' expected");
+    }
+  } else {
+    r.Kind = RScriptLine::Get;
+  }
+  if (!p.AtEnd()) p.Fail("unexpected text");
+  return r;
+}
+
+std::string FormatScriptValue(const TVariant& v) {
+  switch (v.Type()) {
+    case VT_EMPTY:
+      return "empty";
+    case VT_BOOL:
+      return v.AsBool() ? "true" : "false";
+    case VT_BSTR: {
+      std::string r = "\"";
+      for (char c : v.AsUtf8()) {
+        if (c == '"' || c == '\\') r += '\\';
+        r += c;
+      }
+      return r + "\"";
+    }
+    case VT_RECORD: {
+      std::string r = "{";
+      const auto& f = v.AsRecord().Fields;
+      for (std::size_t i = 0; i < f.size(); ++i) r += (i ? ", " : "") + FormatScriptValue(f[i]);
+      return r + "}";
+    }
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+      return "<object>";
+    default:
+      return v.AsUtf8();
+  }
+}
+
+}  // namespace lecture

@@ -1,0 +1,83 @@
+#include "recorded/userdata/UserData.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "common/components/XmlDocument.h"
+#include "recorded/model/KelUtils.h"
+
+namespace kalvora {
+
+using lecture::TXmlDocument;
+using lecture::TXmlNode;
+
+std::string JoinNoteLines(const std::vector<std::string>& lines) {
+  std::string note;
+  for (auto& line : lines) note += line + "\r\n";
+  return note;
+}
+
+std::vector<std::string> SplitNoteLines(const std::string& note) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < note.size(); ++i) {
+    char c = note[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      if (c == '\r' && i + 1 < note.size() && note[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+void TUserData::Load() {
+  // Emptied first, so that a store bound to another courseware holds only that one's data.
+  Marks.clear();
+  NoteLines.clear();
+  TXmlDocument doc;
+  if (!doc.LoadFromFile(FileName)) return;
+  TXmlNode root = doc.DocumentElement();
+  if (!root) return;
+  std::vector<RUserMark> marks;
+  if (TXmlNode userMark = root.FirstChild("user_mark")) {
+    for (auto& mark : userMark.Children("mark"))
+      marks.push_back({ParseClock(mark.AttributeText("time")), mark.AttributeText("text")});
+  }
+  std::vector<std::string> lines;
+  if (TXmlNode userNote = root.FirstChild("user_note")) {
+    if (auto note = userNote.GetAttribute("note")) lines = SplitNoteLines(*note);
+  }
+  Marks = std::move(marks);
+  NoteLines = std::move(lines);
+}
+
+void TUserData::Save() {
+  TXmlDocument doc;
+  bool loaded = doc.LoadFromFile(FileName);
+  TXmlNode root = doc.DocumentElement();
+  if (!loaded || !root || !root.FirstChild("user_mark") || !root.FirstChild("user_note")) {
+    // Whatever stands there is not ours to read; keep it rather than write over it.
+    std::error_code ec;
+    if (std::filesystem::exists(FileName, ec) &&
+        !std::filesystem::copy_file(FileName, FileName + ".damaged", std::filesystem::copy_options::overwrite_existing,
+                                    ec))
+      throw std::runtime_error("cannot keep a copy of the unreadable " + FileName + ": " + ec.message());
+    doc.LoadXml(Template);
+    root = doc.DocumentElement();
+  }
+  TXmlNode userMark = root.FirstChild("user_mark");
+  for (auto& mark : userMark.Children("mark")) userMark.RemoveChild(mark);
+  for (auto& m : Marks) {
+    TXmlNode mark = userMark.AppendElement("mark");
+    mark.SetAttribute("time", FormatClockMs(m.Time));
+    mark.SetAttribute("text", m.Text);
+  }
+  root.FirstChild("user_note").SetAttribute("note", JoinNoteLines(NoteLines));
+  doc.SaveToFile(FileName);
+}
+
+}  // namespace kalvora
