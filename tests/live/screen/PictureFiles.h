@@ -98,6 +98,11 @@ inline TBytes Concat(std::initializer_list<TBytes> parts) {
   return out;
 }
 
+inline TBytes Truncated(TBytes bytes, std::size_t keep) {
+  bytes.resize(keep);
+  return bytes;
+}
+
 // The 8 bytes every compressed picture starts with once inflated; the viewer skips them.
 inline TBytes Skipped() { return TBytes{'G', 'H', 'J', 'P', 'I', 'C', '0', '1'}; }
 

@@ -15,11 +15,6 @@ TBytes BluePicture() {
   return EncodeJpeg(MakeImage(64, 48, kBlue, kYellow));
 }
 
-TBytes Truncated(TBytes bytes, std::size_t keep) {
-  bytes.resize(keep);
-  return bytes;
-}
-
 // A JPEG whose frame header claims other dimensions than its data holds.
 TBytes WithClaimedSize(TBytes jpeg, std::uint16_t width, std::uint16_t height) {
   for (std::size_t i = 0; i + 9 < jpeg.size(); ++i)

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include "live/screen/ScreenChannel.h"
+#include "tests/live/screen/ScreenTestUtil.h"
 
 namespace tovik {
 namespace {
@@ -82,24 +81,14 @@ TEST_F(ScreenChannelTest, FramesBecomeEntriesByTheirSize) {
 }
 
 TEST_F(ScreenChannelTest, ShowResourceIsPostedToTheScreenWindow) {
-  static int argc = 1;
-  static char arg0[] = "test";
-  static char* argv[] = {arg0, nullptr};
-  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-  struct TWindow : QObject {
-    int Shown = 0;
-    bool event(QEvent* e) override {
-      if (e->type() == WM_SHOWRESOURCE) ++Shown;
-      return QObject::event(e);
-    }
-  } window;
+  test::EnsureCoreApp();
+  test::TPostCounter window;
   PostShowResource();  // no window yet: nothing to post to
   CreateScreenResources(&window);
   PostShowResource();
   PostShowResource();
-  EXPECT_EQ(window.Shown, 0);  // posted, not sent
-  QCoreApplication::processEvents();
-  EXPECT_EQ(window.Shown, 2);
+  EXPECT_EQ(window.Posted, 0);  // posted, not sent
+  EXPECT_EQ(window.Take(), 2);
   CreateScreenResources(nullptr);
 }
 

@@ -1,0 +1,133 @@
+#include "live/screen/PictureLoader.h"
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "common/platform/HttpClient.h"
+#include "live/screen/global.h"
+
+namespace tovik {
+
+std::atomic<TDisplayPicThread*> DisplayPicThread{nullptr};
+
+namespace {
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+TBytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::string FetchPicture(const std::string& url) {
+  lecture::RHttpOptions options;
+  options.ConnectTimeoutMs = 5000;
+  options.TotalTimeoutMs = 20000;  // the stop flow waits for a step that is fetching
+  options.MaxBodyBytes = 64u << 20;
+  return lecture::HttpGet(url, options);
+}
+
+TDisplayPicThread::TDisplayPicThread(bool freeOnTerminate, TPictureFetch fetch, TPause pause)
+    : TThread(freeOnTerminate), FFetch(std::move(fetch)), FPause(std::move(pause)) {
+  Start();
+}
+
+TDisplayPicThread::~TDisplayPicThread() {
+  if (!FreeOnTerminate()) StopAndWait();
+}
+
+void TDisplayPicThread::Execute() {
+  while (!Terminated()) {
+    try {
+      Step();
+    } catch (...) {
+      // A step that fails is simply over; the next one tries again.
+    }
+    Pause(StepIntervalMs);
+  }
+  TDisplayPicThread* self = this;
+  DisplayPicThread.compare_exchange_strong(self, nullptr);
+  DisplayPicThread.notify_all();
+}
+
+void TDisplayPicThread::TerminatedSet() {
+  std::lock_guard lock(FWakeLock);
+  FWake.notify_all();
+}
+
+void TDisplayPicThread::Pause(std::uint32_t ms) {
+  if (FPause) return FPause(*this, ms);
+  std::unique_lock lock(FWakeLock);
+  FWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+}
+
+void TDisplayPicThread::Step() {
+  std::string type = CurrentResourceType.Get();
+  if (type == "Ppt" || type == "PptAni") {
+    std::uint32_t time = CurrentResourceTime;
+    if (time != LastPostedTime) {
+      LastPostedTime = time;
+      PostShowResource();
+    }
+    return;
+  }
+  // One reading of the address for the whole step, so LastUrl names the picture really decoded.
+  std::string url = CurrentResourceUrl.Get();
+  if (url.empty() || !(Contains(url, "ghj") || Contains(url, "jpg")) || url == LastUrl) return;
+  std::string body;
+  try {
+    body = FFetch(url);
+  } catch (...) {
+    return;
+  }
+  if (Terminated() || body.size() <= 8) return;
+  TBytes stream(body.begin(), body.end());
+  body = std::string();
+  std::size_t position = 0;
+  if (Contains(url, "ghj")) {
+    if (!InflatePicture(stream)) return;
+    position = 8;
+  }
+  if (stream.size() > 8 && DecodePicture(stream.data() + position, stream.size() - position)) {
+    LastUrl = url;
+    PostShowResource();
+  }
+}
+
+void LoadPicture(const std::string& address, int indexForm, const TPictureFetch& fetch) {
+  try {
+    TBytes bytes;
+    if (StartsWithNoCase(address, "HTTP://")) {
+      std::string body = fetch(address);
+      bytes.assign(body.begin(), body.end());
+    } else {
+      // "file:///tmp/a.jpg" names /tmp/a.jpg: the third slash begins the path here.
+      bytes = ReadFile(StartsWithNoCase(address, "FILE:///") ? address.substr(7) : address);
+    }
+    TPictureForm form = TPictureForm::Plain;
+    if (indexForm == 1) form = Contains(address, ".ghc") ? TPictureForm::Overlay : TPictureForm::Compressed;
+    std::size_t offset = 0;
+    ROverlay overlay;
+    if (!UnpackPicture(bytes, form, offset, overlay)) return;
+    if (!DecodePicture(bytes.data() + offset, bytes.size() - offset, &overlay)) return;
+    OverlayPosition = {overlay.X, overlay.Y};
+    OverlayGraphic = overlay.Graphic;
+    PostShowResource();
+  } catch (...) {
+    // Nothing is shown for a picture that cannot be had.
+  }
+}
+
+}  // namespace tovik

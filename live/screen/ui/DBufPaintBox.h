@@ -1,0 +1,54 @@
+#pragma once
+// A paint box that draws off screen and reaches the screen in one block copy, so the teacher's
+// screen never flickers while a new picture is drawn.
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <mutex>
+
+namespace tovik {
+
+class TDBufPaintBox : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(bool AutoFlip READ AutoFlip WRITE SetAutoFlip)
+  Q_PROPERTY(QColor InitColor READ InitColor WRITE SetInitColor)
+
+ public:
+  explicit TDBufPaintBox(QWidget* parent = nullptr);
+
+  // When true, every paint copies the back buffer to the screen.
+  bool AutoFlip() const { return FAutoFlip; }
+  void SetAutoFlip(bool value);
+  QColor InitColor() const { return FInitColor; }
+  void SetInitColor(QColor value) { FInitColor = value; }
+
+  // The off-screen image. It is at least as large as the control and never shrinks. Draw on it
+  // while holding CanvasLock().
+  QImage& BackCanvas() { return FBackBuffer; }
+  std::mutex& CanvasLock() { return FCanvasLock; }
+
+  // Sizes the back buffer to the control and fills it with InitColor; done once the form is built.
+  void Loaded();
+  // Copies the back buffer to the screen, unless another thread holds the canvas: then this flip is
+  // skipped rather than waited for.
+  void Flip();
+
+  std::function<void()> OnPaint;
+  std::function<void()> OnResize;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  bool CopyToFront();
+
+  QImage FBackBuffer;
+  QImage FFront;  // what the control shows
+  std::mutex FCanvasLock;
+  bool FAutoFlip = false;
+  QColor FInitColor = Qt::white;
+};
+
+}  // namespace tovik

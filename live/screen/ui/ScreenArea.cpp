@@ -1,0 +1,96 @@
+#include "live/screen/ui/ScreenArea.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "live/screen/global.h"
+
+namespace tovik {
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+TScreenArea::TScreenArea(QWidget* parent) : QWidget(parent) {
+  ScrollBoxScreen = new TScrollBox(this);
+  DBufPaintBoxScreen = new TDBufPaintBox;
+  ScrollBoxScreen->SetContent(DBufPaintBoxScreen);
+  DBufPaintBoxScreen->OnResize = [this] { DBufPaintBoxScreenResize(); };
+  PanelWebBrowser = new QWidget(this);
+  PanelWebBrowser->setLayout(new QVBoxLayout);
+  PanelWebBrowser->layout()->setContentsMargins(0, 0, 0, 0);
+  PanelWebBrowser->hide();
+  DBufPaintBoxScreen->Loaded();
+}
+
+void TScreenArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ScrollBoxScreen->setGeometry(rect());
+  PanelWebBrowser->setGeometry(rect());
+}
+
+bool TScreenArea::event(QEvent* event) {
+  if (event->type() == WM_SHOWRESOURCE) {
+    ShowResource();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void TScreenArea::ShowResource() {
+  std::string type = Upper(CurrentResourceType.Get());
+  try {
+    if (type == "SCR") ShowPicture();
+    else ShowPage(type);
+  } catch (...) {
+    // A resource that cannot be shown leaves the screen as it was.
+  }
+}
+
+void TScreenArea::ShowPage(const std::string&) {
+  if (PanelWebBrowser->isHidden()) {
+    PanelWebBrowser->show();
+    PanelWebBrowser->raise();
+    ScrollBoxScreen->SetHorzRange(0);
+    ScrollBoxScreen->SetVertRange(0);
+  }
+}
+
+void TScreenArea::ShowPicture() {
+  if (!PanelWebBrowser->isHidden()) PanelWebBrowser->hide();
+  QImage picture;
+  {
+    // A shallow copy: the picture loader may replace ScreenPicture while we draw.
+    std::lock_guard lock(PictureLock);
+    picture = ScreenPicture;
+  }
+  TDBufPaintBox* box = DBufPaintBoxScreen;
+  if (FScrStretch) {
+    ScrollBoxScreen->SetAlignClient(true);
+  } else {
+    ScrollBoxScreen->SetAlignClient(false);
+    if (!picture.isNull()) {
+      if (box->size() != picture.size()) box->resize(picture.size());
+      if (ScrollBoxScreen->HorzRange() != picture.width()) ScrollBoxScreen->SetHorzRange(picture.width());
+      if (ScrollBoxScreen->VertRange() != picture.height()) ScrollBoxScreen->SetVertRange(picture.height());
+    }
+  }
+  if (!picture.isNull()) {
+    std::lock_guard lock(box->CanvasLock());
+    QPainter painter(&box->BackCanvas());
+    if (FScrStretch) painter.drawImage(QRect(QPoint(0, 0), box->size()), picture);
+    else painter.drawImage(0, 0, picture);
+  }
+  box->Flip();
+}
+
+void TScreenArea::DBufPaintBoxScreenResize() {
+  if (FSessionRunning && FScrStretch && Upper(CurrentResourceType.Get()) == "SCR") PostShowResource();
+}
+
+}  // namespace tovik

@@ -1,0 +1,41 @@
+#pragma once
+// The screen area of the broadcast viewer: the teacher's screen pictures on a double-buffered
+// surface inside a scroll box, and pages in the web page view laid over it. Only the UI thread
+// draws; everyone else posts WM_SHOWRESOURCE to ScreenWindow, which is this area.
+#include <QWidget>
+
+#include "live/screen/ui/DBufPaintBox.h"
+#include "live/screen/ui/ScrollBox.h"
+
+namespace tovik {
+
+class TScreenArea : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TScreenArea(QWidget* parent = nullptr);
+
+  // The ScrStretch property: stretch pictures over the surface instead of showing them at their
+  // own size with scroll bars.
+  bool FScrStretch = false;
+  // Whether a session runs; resizing redraws a stretched picture only then.
+  bool FSessionRunning = false;
+
+  TScrollBox* ScrollBoxScreen;
+  TDBufPaintBox* DBufPaintBoxScreen;
+  QWidget* PanelWebBrowser;
+
+  // Shows the current resource: the picture for type "SCR", otherwise the page.
+  void ShowResource();
+  void DBufPaintBoxScreenResize();
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ShowPage(const std::string& type);
+  void ShowPicture();
+};
+
+}  // namespace tovik

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <condition_variable>
+#include <thread>
+
+#include "live/screen/Picture.h"
+#include "live/screen/global.h"
+#include "live/screen/ui/ScreenArea.h"
+#include "tests/live/screen/PictureFiles.h"
+
+namespace tovik {
+namespace {
+
+using namespace tovik::test;
+
+const QColor kBlue(30, 60, 200), kYellow(240, 220, 40), kRed(220, 30, 30), kGreen(20, 200, 60);
+
+void EnsureApp() {
+  static int argc = 1;
+  static char arg0[] = "test";
+  static char* argv[] = {arg0, nullptr};
+  if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+void SetPicture(int width, int height, QColor fill = kBlue, QColor corner = kYellow) {
+  TBytes jpeg = EncodeJpeg(MakeImage(width, height, fill, corner));
+  ASSERT_TRUE(DecodePicture(jpeg.data(), jpeg.size()));
+}
+
+// Counts what is posted to ScreenWindow instead of drawing it.
+struct TPostCounter : QObject {
+  int Posted = 0;
+  bool event(QEvent* e) override {
+    if (e->type() == WM_SHOWRESOURCE) ++Posted;
+    return QObject::event(e);
+  }
+};
+
+class ScreenAreaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    CreateScreenResources(nullptr);
+    Area = std::make_unique<TScreenArea>();
+    Area->resize(400, 300);
+    Area->DBufPaintBoxScreen->SetAutoFlip(true);
+    Area->FSessionRunning = true;
+    Area->show();
+    QApplication::processEvents();
+    ScreenWindow = Area.get();
+    CurrentResourceType.Set("SCR");
+  }
+  void TearDown() override {
+    CreateScreenResources(nullptr);
+    Area.reset();
+  }
+  QColor Shown(QPoint at) { return Area->DBufPaintBoxScreen->grab().toImage().pixelColor(at); }
+
+  std::unique_ptr<TScreenArea> Area;
+};
+
+TEST_F(ScreenAreaTest, PicturesAtTheirOwnSizeSetAndShrinkSurfaceAndScrollRanges) {
+  Area->FScrStretch = false;
+  SetPicture(1024, 768);
+  Area->ShowResource();
+  TDBufPaintBox* box = Area->DBufPaintBoxScreen;
+  EXPECT_EQ(box->size(), QSize(1024, 768));
+  EXPECT_EQ(Area->ScrollBoxScreen->HorzRange(), 1024);
+  EXPECT_EQ(Area->ScrollBoxScreen->VertRange(), 768);
+  EXPECT_TRUE(Near(Shown({2, 2}), kYellow));
+  EXPECT_TRUE(Near(Shown({1000, 700}), kBlue));
+
+  SetPicture(800, 600, kRed, kGreen);
+  Area->ShowResource();
+  EXPECT_EQ(box->size(), QSize(800, 600));
+  EXPECT_EQ(Area->ScrollBoxScreen->HorzRange(), 800);
+  EXPECT_EQ(Area->ScrollBoxScreen->VertRange(), 600);
+  EXPECT_TRUE(Near(Shown({2, 2}), kGreen));
+  EXPECT_TRUE(Near(Shown({790, 590}), kRed));
+  // The back buffer only grows.
+  EXPECT_EQ(box->BackCanvas().size(), QSize(1024, 768));
+  // The picture is larger than the area: the scroll bars reach the rest of it.
+  EXPECT_GT(Area->ScrollBoxScreen->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(ScreenAreaTest, AStretchedPictureIsRedrawnAtTheNewSizeWhenTheAreaResizes) {
+  Area->FScrStretch = true;
+  SetPicture(100, 50);  // its 8 x 8 corner block stretches to 32 x 48 in a 400 x 300 area
+  Area->ShowResource();
+  TDBufPaintBox* box = Area->DBufPaintBoxScreen;
+  EXPECT_EQ(box->size(), Area->ScrollBoxScreen->viewport()->size());
+  EXPECT_TRUE(Near(Shown({20, 30}), kYellow));
+  EXPECT_TRUE(Near(Shown({40, 60}), kBlue));
+
+  Area->resize(600, 450);  // the block becomes 48 x 72
+  QApplication::processEvents();
+  EXPECT_EQ(box->size(), QSize(600, 450));
+  EXPECT_TRUE(Near(Shown({40, 60}), kYellow));
+  EXPECT_TRUE(Near(Shown({590, 440}), kBlue));
+}
+
+TEST_F(ScreenAreaTest, ResizingPostsARedrawOnlyForAStretchedScreenPictureInASession) {
+  struct Case {
+    const char* name;
+    bool stretch;
+    bool session;
+    const char* type;
+    int posted;
+  };
+  const Case cases[] = {
+      {"stretched picture", true, true, "scr", 1},
+      {"picture at own size", false, true, "SCR", 0},
+      {"stretched page", true, true, "HTML", 0},
+      {"no session", true, false, "SCR", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPostCounter counter;
+    ScreenWindow = &counter;
+    Area->FScrStretch = c.stretch;
+    Area->FSessionRunning = c.session;
+    CurrentResourceType.Set(c.type);
+    Area->DBufPaintBoxScreenResize();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.Posted, c.posted);
+    ScreenWindow = nullptr;
+  }
+}
+
+TEST(DBufPaintBoxTest, FlipCopiesTheBackBufferUnlessAnotherThreadHoldsIt) {
+  EnsureApp();
+  TDBufPaintBox box;
+  box.SetInitColor(kGreen);
+  box.resize(50, 40);
+  box.Loaded();
+  box.show();
+  QApplication::processEvents();
+  auto shown = [&] { return box.grab().toImage().pixelColor(10, 10); };
+  auto paint = [&](QColor colour) {
+    std::lock_guard lock(box.CanvasLock());
+    box.BackCanvas().fill(colour);
+  };
+  box.Flip();
+  EXPECT_TRUE(Near(shown(), kGreen));  // filled with InitColor once loaded
+
+  paint(kRed);
+  EXPECT_TRUE(Near(shown(), kGreen)) << "without AutoFlip, painting does not copy";
+  box.Flip();
+  EXPECT_TRUE(Near(shown(), kRed));
+
+  paint(kBlue);
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, release = false;
+  std::thread holder([&] {
+    std::lock_guard canvas(box.CanvasLock());
+    std::unique_lock lock(m);
+    held = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+  });
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return held; });
+  }
+  box.Flip();
+  EXPECT_TRUE(Near(shown(), kRed)) << "the flip was skipped, not waited for";
+  {
+    std::lock_guard lock(m);
+    release = true;
+    cv.notify_all();
+  }
+  holder.join();
+  box.Flip();
+  EXPECT_TRUE(Near(shown(), kBlue));
+
+  box.SetAutoFlip(true);
+  paint(kYellow);
+  EXPECT_TRUE(Near(shown(), kYellow)) << "with AutoFlip every paint copies";
+
+  box.resize(20, 20);
+  EXPECT_EQ(box.BackCanvas().size(), QSize(50, 40));
+  box.resize(80, 30);
+  EXPECT_EQ(box.BackCanvas().size(), QSize(80, 40));
+}
+
+}  // namespace
+}  // namespace tovik
