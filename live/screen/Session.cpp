@@ -8,6 +8,7 @@
 #include "common/components/XmlDocument.h"
 #include "common/platform/HttpClient.h"
 #include "live/screen/LiveTimeline.h"
+#include "live/screen/PictureLoader.h"
 #include "live/screen/ScreenChannel.h"
 
 namespace tovik {
@@ -30,14 +31,6 @@ namespace {
 
 // A configuration document is a handful of attributes; anything this large is not one.
 constexpr std::size_t kMaxConfigurationBytes = 1 << 20;
-
-// The picture loader of the HTTP channel belongs to the screen drawing unit, which has not landed
-// yet: until it does, the HTTP channel adds entries but fetches no pictures.
-void StartDisplayPicThreadPending() {}
-void RequestDisplayPicThreadStopPending() {}
-bool DisplayPicThreadRunningPending() {
-  return false;
-}
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -73,8 +66,8 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& out)
 // Stops the loader threads of an HTTP channel and waits for them, keeping the UI alive meanwhile.
 void EndLoaderThreads(ISessionHost& host) {
   if (LoadIncThread) LoadIncThread->Terminate();
-  RequestDisplayPicThreadStopPending();
-  while ((LoadIncThread && !LoadIncThread->Finished()) || DisplayPicThreadRunningPending()) {
+  if (TDisplayPicThread* t = DisplayPicThread.load()) t->Terminate();
+  while ((LoadIncThread && !LoadIncThread->Finished()) || DisplayPicThread.load() != nullptr) {
     host.Scheduler().ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -110,7 +103,7 @@ void OpenScreenChannel() {
     MulticastMode = false;
     BaseUrl.Set(UrlDirectory(ScreenAddress));
     LoadLiveIndex(ScreenAddress);
-    StartDisplayPicThreadPending();
+    DisplayPicThread = new TDisplayPicThread();  // frees itself and clears the reference as it ends
     LoadIncThread = std::make_unique<TLoadIncThread>();
     return;
   }

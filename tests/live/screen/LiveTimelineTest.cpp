@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "live/screen/PictureLoader.h"
 #include "live/screen/ScreenChannel.h"
 #include "tests/live/screen/PictureFiles.h"
 #include "tests/live/screen/SessionTestFixture.h"
@@ -206,6 +207,7 @@ TEST_F(SessionTest, LiveHttpSessionStepsOverAFileTheServerNeverWrote) {
   EXPECT_FALSE(MulticastMode);
   EXPECT_EQ(BaseUrl.Get(), server.Url("/live/"));
   ASSERT_NE(LoadIncThread, nullptr);
+  EXPECT_NE(DisplayPicThread.load(), nullptr);
 
   ASSERT_TRUE(test::WaitUntil([&] { return server.RequestCount("/live/resource/screen/inc10.dat") >= 2; }));
   EXPECT_EQ(server.RequestCount("/live/resource/screen/inc7.dat"), 1u);
@@ -225,7 +227,8 @@ TEST_F(SessionTest, LiveHttpSessionStepsOverAFileTheServerNeverWrote) {
   EXPECT_EQ(CurrentResourceUrl.Get(), server.Url("/live/resource/screen/b.jpg"));
 
   StopLive(Host);
-  EXPECT_EQ(LoadIncThread, nullptr);  // waited for, not left running
+  EXPECT_EQ(LoadIncThread, nullptr);  // both waited for, not left running
+  EXPECT_EQ(DisplayPicThread.load(), nullptr);
   EXPECT_EQ(test::ResourceCount(), 0u);
   size_t after = server.Requests().size();
   Host.Clock.Advance(1000);
