@@ -101,10 +101,10 @@ BENCHMARK(IndexAt);
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) Times[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> Times;
+  std::map<std::string, std::pair<double, double>> Times;  // real, CPU
 };
 
 }  // namespace
@@ -114,13 +114,14 @@ int main(int argc, char** argv) {
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto floor = reporter.Times.find("InflateAndParseFloor");
-  if (floor != reporter.Times.end() && floor->second > 0) {
+  if (floor != reporter.Times.end() && floor->second.first > 0 && floor->second.second > 0) {
+    auto [floorReal, floorCpu] = floor->second;
     for (const char* name : {"LoadCourseware", "RefreshCourseware"}) {
       auto it = reporter.Times.find(name);
-      if (it != reporter.Times.end()) {
-        std::printf("%-20s %8.2f ms   floor %8.2f ms   ratio %.2f\n", name, it->second, floor->second,
-                    it->second / floor->second);
-      }
+      if (it == reporter.Times.end()) continue;
+      auto [real, cpu] = it->second;
+      std::printf("%-18s real %7.2f ms (floor %7.2f, ratio %.2f)   cpu %7.2f ms (floor %7.2f, ratio %.2f)\n",
+                  name, real, floorReal, real / floorReal, cpu, floorCpu, cpu / floorCpu);
     }
   }
   benchmark::Shutdown();

@@ -29,14 +29,18 @@ function(lecture_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  if(NOT ARG_LABELS)
-    set(ARG_LABELS unit)
+  # The environment reaches each test through env(1) as the program's launcher: a list-valued
+  # ENVIRONMENT property does not survive test discovery whole.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env
+    QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+    LECTURE_SOURCE_DIR=${CMAKE_SOURCE_DIR} LECTURE_BINARY_DIR=${CMAKE_BINARY_DIR})
+  # A property without a value would swallow the next name, so LABELS only when given.
+  set(props TIMEOUT 300)
+  if(ARG_LABELS)
+    list(APPEND props LABELS ${ARG_LABELS})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      LABELS "${ARG_LABELS}"
-      TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;LECTURE_SOURCE_DIR=${CMAKE_SOURCE_DIR};LECTURE_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ${props})
 endfunction()

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "common/platform/AtomicFile.h"
 
@@ -83,12 +84,42 @@ std::string FormatParseError(const pugi::xml_parse_result& r) {
   return std::string("XML parse error: ") + r.description() + " at offset " + std::to_string(r.offset);
 }
 
-// Deepest element nesting, found without recursion.
-bool DeeperThan(const pugi::xml_node& root, int limit) {
-  pugi::xml_node node = root.first_child();
+bool HasDuplicateAttribute(const pugi::xml_node& e) {
+  // Elements carry a handful of attributes: compare them pairwise without allocating, and sort
+  // only the rare long lists.
+  constexpr size_t kFew = 8;
+  const char* few[kFew];
+  size_t n = 0;
+  pugi::xml_attribute a = e.first_attribute();
+  for (; a && n < kFew; a = a.next_attribute()) {
+    for (size_t i = 0; i < n; ++i) {
+      if (std::strcmp(few[i], a.name()) == 0) return true;
+    }
+    few[n++] = a.name();
+  }
+  if (!a) return false;
+  std::vector<std::string_view> names(few, few + n);
+  for (; a; a = a.next_attribute()) names.emplace_back(a.name());
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
+
+// What pugixml lets through but a well-formed document may not have: nesting deeper than we
+// accept, a second document element, an attribute given twice. The walk is
+// iterative, as a hostile document may nest far deeper than the stack allows recursion.
+std::string WellFormednessError(const pugi::xml_document& doc, int limit) {
+  int roots = 0;
+  for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
+    if (top.type() == pugi::node_element && ++roots > 1)
+      return "XML document has more than one document element";
+  }
+  pugi::xml_node node = doc.first_child();
   int depth = 1;
   while (node) {
-    if (depth > limit) return true;
+    if (depth > limit) return "XML document nested deeper than " + std::to_string(limit) + " levels";
+    if (node.type() == pugi::node_element && node.first_attribute() && HasDuplicateAttribute(node)) {
+      return std::string("XML element <") + node.name() + "> has an attribute given twice";
+    }
     if (node.first_child()) {
       node = node.first_child();
       depth++;
@@ -97,11 +128,11 @@ bool DeeperThan(const pugi::xml_node& root, int limit) {
     while (node && !node.next_sibling()) {
       node = node.parent();
       depth--;
-      if (node == root) return false;
+      if (node == doc) return "";
     }
     if (node) node = node.next_sibling();
   }
-  return false;
+  return "";
 }
 
 }  // namespace
@@ -248,10 +279,7 @@ void TXmlDocument::Parse(std::string&& utf8) {
       fresh->load_buffer_inplace(text->data(), text->size(), pugi::parse_default, pugi::encoding_utf8);
   FDoc->reset();
   FText.reset();
-  FParseError = !r ? FormatParseError(r)
-                : DeeperThan(*fresh, kXmlMaxDepth)
-                    ? "XML document nested deeper than " + std::to_string(kXmlMaxDepth) + " levels"
-                    : "";
+  FParseError = !r ? FormatParseError(r) : WellFormednessError(*fresh, kXmlMaxDepth);
   if (!FParseError.empty()) throw EXmlParseError(FParseError);
   FDoc = std::move(fresh);
   FText = std::move(text);

@@ -1,6 +1,7 @@
 #include "common/platform/MulticastClient.h"
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -46,7 +47,6 @@ void TMulticastClient::Open(const std::string& group, uint16_t port, TDatagramHa
   // Only this group's traffic, even when another socket of the process joins a second group on
   // the same port.
   setsockopt(s, IPPROTO_IP, IP_MULTICAST_ALL, &zero, sizeof zero);
-  setsockopt(s, SOL_SOCKET, SO_RXQ_OVFL, &one, sizeof one);
   // Beyond net.core.rmem_max only the forced variant works, and only with the privilege for it.
   if (setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBufferBytes, sizeof receiveBufferBytes) < 0)
     setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
@@ -66,13 +66,16 @@ void TMulticastClient::Open(const std::string& group, uint16_t port, TDatagramHa
   int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) fail("eventfd");
 
-  FSocket = s;
+  {
+    std::lock_guard lock(FDropsLock);
+    FSocket = s;
+    FDrops = 0;
+  }
   FWake = wake;
   FGroup = groupAddr;
   FGranted = granted;
   FOnRead = std::move(onRead);
   FDatagrams = 0;
-  FDrops = 0;
   FActive.store(true, std::memory_order_release);
   FThread = std::thread(&TMulticastClient::Listen, this);
 }
@@ -85,19 +88,36 @@ void TMulticastClient::Close() {
   uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(FWake, &one, sizeof one);
   FThread.join();
+  KernelDrops();  // keep the final count
   ip_mreq mreq{};
   mreq.imr_multiaddr.s_addr = FGroup;
   mreq.imr_interface.s_addr = htonl(INADDR_ANY);
   setsockopt(FSocket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &mreq, sizeof mreq);
-  close(FSocket);
+  {
+    std::lock_guard lock(FDropsLock);
+    close(FSocket);
+    FSocket = -1;
+  }
   close(FWake);
-  FSocket = FWake = -1;
+  FWake = -1;
   FOnRead = nullptr;
+}
+
+uint64_t TMulticastClient::KernelDrops() const {
+  std::lock_guard lock(FDropsLock);
+  if (FSocket >= 0) {
+    // The socket's own count of datagrams refused for want of buffer space, tail included.
+    uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t len = sizeof info;
+    if (getsockopt(FSocket, SOL_SOCKET, SO_MEMINFO, info, &len) == 0 &&
+        len > SK_MEMINFO_DROPS * sizeof(uint32_t))
+      FDrops = info[SK_MEMINFO_DROPS];
+  }
+  return FDrops;
 }
 
 void TMulticastClient::Listen() {
   std::vector<uint8_t> buffer(BufferSize);
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint32_t))];
   pollfd fds[2] = {{FSocket, POLLIN, 0}, {FWake, POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) {
@@ -107,23 +127,10 @@ void TMulticastClient::Listen() {
     if (fds[1].revents) return;
     // Drain what is queued before polling again: one system call per datagram at high rates.
     for (;;) {
-      iovec iov{buffer.data(), buffer.size()};
-      msghdr msg{};
-      msg.msg_iov = &iov;
-      msg.msg_iovlen = 1;
-      msg.msg_control = control;
-      msg.msg_controllen = sizeof control;
-      ssize_t n = recvmsg(FSocket, &msg, MSG_DONTWAIT);
+      ssize_t n = recv(FSocket, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
       if (n < 0) break;  // EAGAIN: queue drained; anything else: back to poll
-      for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-          uint32_t drops;
-          std::memcpy(&drops, CMSG_DATA(c), sizeof drops);
-          FDrops.store(drops, std::memory_order_relaxed);
-        }
-      }
       if (!Active()) return;
-      if (msg.msg_flags & MSG_TRUNC) continue;  // cannot happen with IPv4 and a 64 KiB buffer
+      if (static_cast<size_t>(n) > buffer.size()) continue;  // cannot happen with IPv4 and 64 KiB
       FDatagrams.fetch_add(1, std::memory_order_relaxed);
       try {
         FOnRead(buffer.data(), static_cast<size_t>(n));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -42,10 +43,10 @@ class TMulticastClient {
   bool Active() const { return FActive.load(std::memory_order_acquire); }
   // The receive buffer the kernel granted (as it reports it, which counts its own overhead).
   int ReceiveBufferGranted() const { return FGranted; }
-  // Datagrams handed to the callback, and datagrams the kernel dropped because the receive buffer
-  // was full, since Open.
+  // Datagrams handed to the callback since Open, and datagrams the kernel dropped because the
+  // receive buffer was full (after Close: the count at Close).
   uint64_t Datagrams() const { return FDatagrams.load(std::memory_order_relaxed); }
-  uint64_t KernelDrops() const { return FDrops.load(std::memory_order_relaxed); }
+  uint64_t KernelDrops() const;
 
  private:
   void Listen();
@@ -58,7 +59,8 @@ class TMulticastClient {
   std::thread FThread;
   std::atomic<bool> FActive{false};
   std::atomic<uint64_t> FDatagrams{0};
-  std::atomic<uint64_t> FDrops{0};
+  mutable std::mutex FDropsLock;  // the socket may be queried while Close runs
+  mutable uint64_t FDrops = 0;
 };
 
 // Parses a dotted IPv4 multicast group; throws EMulticast otherwise. Network byte order.

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <semaphore>
 
+#include "live/intake/BufferCache.h"
+
 namespace tovik {
 
 // Counts the records in a hand-over queue: one release per enqueue, one acquire per dequeue.
@@ -22,13 +24,13 @@ struct TPacketRecord {
   uint32_t FrameId = 0;
   uint32_t PacketIndex = 0;
   int32_t PacketCount = 0;
-  std::unique_ptr<uint8_t[]> Payload;  // passes to a reassembly slot
+  TBytes Payload;  // passes to a reassembly slot
   int32_t PayloadSize = 0;
 };
 
 // One completed frame, from the reassembly thread to the delivery thread.
 struct TFrameRecord {
-  std::unique_ptr<uint8_t[]> Data;
+  TBytes Data;
   int32_t Size = 0;
   uint32_t FrameId = 0;
 };
@@ -43,6 +45,8 @@ struct TIntakeLimits {
   // Payload waiting in each hand-over queue; beyond it a datagram is rejected, or a completed
   // frame discarded, instead of queued.
   int64_t MaxQueuedBytes = 256 << 20;
+  // Freed payload and frame blocks kept for reuse.
+  int64_t MaxCachedBytes = 32 << 20;
 };
 
 // What happened to the traffic so far; every field only grows.

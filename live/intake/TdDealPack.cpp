@@ -18,11 +18,12 @@ TIntakeLimits Sane(TIntakeLimits limits) {
 }  // namespace
 
 TTdDealPack::TTdDealPack(std::mutex& inputLock, TArrayQue& inputQueue, TSemaphore& inputSemaphore,
-                         TIntakeGauge& gauge, const TIntakeLimits& limits)
+                         TIntakeGauge& gauge, TBufferCache& buffers, const TIntakeLimits& limits)
     : FInputLock(inputLock),
       FInputQueue(inputQueue),
       FInputSemaphore(inputSemaphore),
       FGauge(gauge),
+      FBuffers(buffers),
       FLimits(Sane(limits)) {
   Start();
 }
@@ -46,8 +47,8 @@ void TTdDealPack::Execute() {
   }
 }
 
-void TTdDealPack::ProcessPacket(uint32_t frameId, uint32_t packetIndex, int32_t packetCount,
-                                std::unique_ptr<uint8_t[]> payload, int32_t payloadSize) {
+void TTdDealPack::ProcessPacket(uint32_t frameId, uint32_t packetIndex, int32_t packetCount, TBytes payload,
+                                int32_t payloadSize) {
   // The front end refuses these already; a direct caller gets the same rule.
   if (frameId == 0 || packetIndex >= MaxPacketCount || packetCount < 0 || packetCount > MaxPacketCount ||
       payloadSize < 0 || (payloadSize > 0 && !payload))
@@ -92,10 +93,13 @@ void TTdDealPack::ProcessPacket(uint32_t frameId, uint32_t packetIndex, int32_t 
   if (slot->ExpectedCount != 0 && slot->FilledBelowExpected == slot->ExpectedCount) Complete(*slot);
 }
 
-void TTdDealPack::AddPart(TReassemblySlot& slot, uint32_t packetIndex, std::unique_ptr<uint8_t[]> payload,
-                          int32_t size) {
+void TTdDealPack::AddPart(TReassemblySlot& slot, uint32_t packetIndex, TBytes payload, int32_t size) {
   if (packetIndex >= slot.Parts.size()) {
+    // A high index costs a long part list before any payload arrives; it counts towards what
+    // the slots may hold (up to 65550 entries each).
     size_t steps = packetIndex / TReassemblySlot::PartsStep + 1;
+    FCollectingBytes +=
+        static_cast<int64_t>((steps * TReassemblySlot::PartsStep - slot.Parts.size()) * sizeof(TPart));
     slot.Parts.resize(steps * TReassemblySlot::PartsStep);
   }
   TPart& part = slot.Parts[packetIndex];
@@ -124,6 +128,8 @@ void TTdDealPack::SetExpectedCount(TReassemblySlot& slot, uint16_t count) {
 void TTdDealPack::ClearSlot(TReassemblySlot& slot) {
   FCollectingBytes -= slot.TotalBytes;
   if (slot.Parts.size() > TReassemblySlot::PartsStep) {
+    FCollectingBytes -=
+        static_cast<int64_t>((slot.Parts.size() - TReassemblySlot::PartsStep) * sizeof(TPart));
     std::vector<TPart>(TReassemblySlot::PartsStep).swap(slot.Parts);
   } else {
     for (auto& part : slot.Parts) part = TPart{};
@@ -161,7 +167,7 @@ void TTdDealPack::Complete(TReassemblySlot& slot) {
     int64_t size = 0;
     for (size_t i = 0; i < count; ++i) size += slot.Parts[i].Size;
     frame->Size = static_cast<int32_t>(size);
-    frame->Data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+    frame->Data = FBuffers.Get(static_cast<size_t>(size));
     uint8_t* out = frame->Data.get();
     for (size_t i = 0; i < count; ++i) {
       const TPart& part = slot.Parts[i];
@@ -169,7 +175,7 @@ void TTdDealPack::Complete(TReassemblySlot& slot) {
       out += part.Size;
     }
   }
-  if (!frame->Data) frame->Data = std::make_unique_for_overwrite<uint8_t[]>(1);  // never hand out null
+  if (!frame->Data) frame->Data = FBuffers.Get(0);  // never hand out null
   ClearSlot(slot);
 
   const int64_t size = frame->Size;

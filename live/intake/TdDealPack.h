@@ -17,7 +17,7 @@ namespace tovik {
 // not a hole: a 32-byte datagram still counts).
 struct TPart {
   int32_t Size = 0;
-  std::unique_ptr<uint8_t[]> Payload;
+  TBytes Payload;
   bool Filled = false;
 };
 
@@ -41,7 +41,7 @@ class TTdDealPack final : public lecture::TThread {
 
   // Shares the front end's critical section, input queue and input semaphore; starts at once.
   TTdDealPack(std::mutex& inputLock, TArrayQue& inputQueue, TSemaphore& inputSemaphore, TIntakeGauge& gauge,
-              const TIntakeLimits& limits);
+              TBufferCache& buffers, const TIntakeLimits& limits);
   // Stops and joins the thread, then releases the frames still in the output queue.
   ~TTdDealPack() override;
 
@@ -50,9 +50,9 @@ class TTdDealPack final : public lecture::TThread {
   TSemaphore& OutputSemaphore() { return FOutputSemaphore; }
 
   // Files one packet; runs on the reassembly thread only.
-  void ProcessPacket(uint32_t frameId, uint32_t packetIndex, int32_t packetCount,
-                     std::unique_ptr<uint8_t[]> payload, int32_t payloadSize);
-  void AddPart(TReassemblySlot& slot, uint32_t packetIndex, std::unique_ptr<uint8_t[]> payload, int32_t size);
+  void ProcessPacket(uint32_t frameId, uint32_t packetIndex, int32_t packetCount, TBytes payload,
+                     int32_t payloadSize);
+  void AddPart(TReassemblySlot& slot, uint32_t packetIndex, TBytes payload, int32_t size);
   void ClearSlot(TReassemblySlot& slot);
 
   // For inspection while the pipeline is idle.
@@ -72,6 +72,7 @@ class TTdDealPack final : public lecture::TThread {
   TArrayQue& FInputQueue;
   TSemaphore& FInputSemaphore;
   TIntakeGauge& FGauge;
+  TBufferCache& FBuffers;
   const TIntakeLimits FLimits;
 
   std::array<TReassemblySlot, SlotCount> FSlots;

@@ -1,5 +1,6 @@
 #include "live/intake/Unpack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "live/intake/HandOver.h"
@@ -31,8 +32,9 @@ bool ParseField(const char* p, int32_t& value) {
 
 }  // namespace
 
-TUnpack::TUnpack(const TIntakeLimits& limits) : FLimits(limits) {
-  FDealPack = std::make_unique<TTdDealPack>(FLock, FQueue, FSemaphore, FGauge, FLimits);
+TUnpack::TUnpack(const TIntakeLimits& limits)
+    : FLimits(limits), FBuffers(static_cast<size_t>(std::max<int64_t>(0, limits.MaxCachedBytes))) {
+  FDealPack = std::make_unique<TTdDealPack>(FLock, FQueue, FSemaphore, FGauge, FBuffers, FLimits);
   FDealFrame = std::make_unique<TTdDealFrame>(FDealPack->OutputLock(), FDealPack->OutputQueue(),
                                               FDealPack->OutputSemaphore(), FGauge);
 }
@@ -82,7 +84,7 @@ int32_t TUnpack::Receive(const uint8_t* data, size_t size) {
   std::unique_ptr<TPacketRecord> record;
   try {
     record = std::make_unique<TPacketRecord>();
-    record->Payload = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(payloadSize));
+    record->Payload = FBuffers.Get(static_cast<size_t>(payloadSize));
   } catch (const std::bad_alloc&) {
     FGauge.InputBytes.fetch_sub(payloadSize, std::memory_order_relaxed);
     return reject();

@@ -60,6 +60,7 @@ class TUnpack {
  private:
   TIntakeGauge FGauge;
   const TIntakeLimits FLimits;
+  TBufferCache FBuffers;  // outlives every record and thread below
   std::mutex FLock;
   TArrayQue FQueue;
   TSemaphore FSemaphore{0};

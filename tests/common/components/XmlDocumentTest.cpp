@@ -64,12 +64,15 @@ TEST(XmlDocument, ChildrenSkipBlankTextAndKeepOrder) {
 TEST(XmlDocument, MalformedTextLeavesNoDocumentElement) {
   TXmlDocument doc;
   ASSERT_TRUE(doc.LoadXml("<ok/>"));
-  for (const char* bad : {"", "<a><b></a>", "not xml", "<a x=1/>", "<?xml version=\"1.0\"?>"}) {
+  for (const char* bad : {"", "<a><b></a>", "not xml", "<a x=1/>", "<?xml version=\"1.0\"?>", "<a/><b/>",
+                          "<a x='1' y='2' x='3'/>", "<r><ok a='1' b='1'/><bad b='' b=''/></r>",
+                          "<r a='' b='' c='' d='' e='' f='' g='' h='' i='' j='' k='' d=''/>"}) {
     EXPECT_FALSE(doc.LoadXml(bad)) << bad;
     EXPECT_FALSE(doc.DocumentElement()) << bad;
     EXPECT_FALSE(doc.ParseError().empty()) << bad;
   }
   EXPECT_THROW(doc.LoadFromBytes("<a><b></a>"), EXmlParseError);
+  EXPECT_TRUE(doc.LoadXml("<r a='' b='' c='' d='' e='' f='' g='' h='' i='' j='' k=''/>"));
 }
 
 std::string Utf16(const std::u16string& s, bool bigEndian, bool bom) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -40,6 +42,13 @@ struct TInbox {
   }
 };
 
+// Whether this namespace's loopback is a member of 239.255.10.1 (listed byte-reversed in hex).
+bool LoopbackJoined() {
+  std::ifstream igmp("/proc/net/igmp");
+  std::string text((std::istreambuf_iterator<char>(igmp)), std::istreambuf_iterator<char>());
+  return text.find("010AFFEF") != std::string::npos;
+}
+
 TBytes Pattern(size_t size, uint8_t seed) {
   TBytes b(size);
   for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(seed + i * 31);
@@ -60,6 +69,7 @@ TEST(MulticastClient, DeliversEachDatagramWholeOnItsListeningThread) {
   TMulticastClient client;
   client.Open("239.255.10.1", 46001, inbox.Handler(), 8 << 20);
   EXPECT_TRUE(client.Active());
+  EXPECT_TRUE(LoopbackJoined());
   // The kernel reports twice what was asked (its bookkeeping share); never less than asked when
   // the forced variant is permitted, as it is for root in the namespace.
   EXPECT_GE(client.ReceiveBufferGranted(), 8 << 20);
@@ -77,6 +87,7 @@ TEST(MulticastClient, DeliversEachDatagramWholeOnItsListeningThread) {
 
   client.Close();
   EXPECT_FALSE(client.Active());
+  EXPECT_FALSE(LoopbackJoined()) << "Close leaves the group";
   client.Close();
   sender.Send(sent[2].data(), sent[2].size());  // nobody listens any more
 
@@ -124,6 +135,34 @@ TEST(MulticastClient, FailingCallbackDoesNotStopTheListener) {
   ASSERT_TRUE(inbox.Wait(2));
   client.Close();
   EXPECT_EQ(inbox.Items, (std::vector<TBytes>{first, second}));
+}
+
+TEST(MulticastClient, ReportsDatagramsTheKernelDropped) {
+  LECTURE_REQUIRE_PRIVATE_NETWORK();
+  std::binary_semaphore entered{0}, release{0};
+  bool first = true;
+  TMulticastClient client;
+  // The smallest buffer the kernel allows, and a callback held on the first datagram: the rest
+  // overflow the socket.
+  client.Open(
+      "239.255.10.5", 46004,
+      [&](const uint8_t*, size_t) {
+        if (!first) return;
+        first = false;
+        entered.release();
+        release.acquire();
+      },
+      1);
+  TMulticastSender sender("239.255.10.5", 46004);
+  const TBytes d = Pattern(1000, 1);
+  sender.Send(d.data(), d.size());
+  entered.acquire();
+  for (int i = 0; i < 49; ++i) sender.Send(d.data(), d.size());
+  EXPECT_GE(client.KernelDrops(), 40u);
+  release.release();
+  client.Close();
+  EXPECT_GE(client.KernelDrops(), 40u) << "kept after Close";
+  EXPECT_LE(client.Datagrams() + client.KernelDrops(), 50u);
 }
 
 }  // namespace

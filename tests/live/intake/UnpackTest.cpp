@@ -213,6 +213,25 @@ TEST(Unpack, BoundsOnFrameSizeAndCollectedBytes) {
   EXPECT_EQ(unpack.Stats().FramesDiscarded, 2u);
 }
 
+TEST(Unpack, LongPartListsCountTowardsTheCollectedBytes) {
+  // Each packet with index 65534 makes its slot's part list about 65550 entries long; with a
+  // 1 MiB bound only the newest such frame may keep one.
+  TIntakeLimits limits;
+  limits.MaxCollectingBytes = 1 << 20;
+  TUnpack unpack(limits);
+  for (int id = 1; id <= 10; ++id) EXPECT_EQ(Send(unpack, Datagram(65535, 65534, id, "x")), 0);
+  unpack.WaitIdle();
+  int collecting = 0;
+  for (const auto& s : unpack.DealPack().Slots()) {
+    if (s.FrameId == 0) continue;
+    ++collecting;
+    EXPECT_EQ(s.FrameId, 10u);
+    EXPECT_EQ(s.Parts.size(), 65550u);
+  }
+  EXPECT_EQ(collecting, 1);
+  EXPECT_EQ(unpack.Stats().FramesDiscarded, 9u);
+}
+
 TEST(Unpack, QueuedBytesBound) {
   TIntakeLimits limits;
   limits.MaxQueuedBytes = 50;

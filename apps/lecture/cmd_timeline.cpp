@@ -1,0 +1,172 @@
+// lecture timeline: plays a courseware in virtual time with views that only record, and prints
+// every view notification. It shows an author when each resource of each stream comes up.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/lecture/Command.h"
+#include "common/platform/VirtualScheduler.h"
+#include "recorded/model/DataEncryptDecrypt.h"
+#include "recorded/playback/KelPlayer.h"
+#include "recorded/playback/RecordingViews.h"
+
+namespace lecture {
+namespace {
+
+struct RHostCommand {
+  std::uint64_t Ms;
+  std::string Name;      // play, pause, stop, seek
+  std::int32_t Arg = 0;  // seek target
+};
+
+std::uint64_t ParseMs(const std::string& text, const char* what) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10)
+    throw EUsage(std::string("bad ") + what + ": '" + text + "'");
+  return std::stoull(text);
+}
+
+RHostCommand ParseAt(const std::string& text) {
+  auto colon = text.find(':');
+  if (colon == std::string::npos) throw EUsage("--at wants MS:command, got '" + text + "'");
+  RHostCommand c{ParseMs(text.substr(0, colon), "--at time"), text.substr(colon + 1)};
+  if (c.Name.rfind("seek=", 0) == 0) {
+    std::uint64_t to = ParseMs(c.Name.substr(5), "seek time");
+    if (to > INT32_MAX) throw EUsage("seek time too large: " + c.Name);
+    c.Arg = static_cast<std::int32_t>(to);
+    c.Name = "seek";
+  } else if (c.Name != "play" && c.Name != "pause" && c.Name != "stop") {
+    throw EUsage("unknown command '" + c.Name + "' (play, pause, stop, seek=MS)");
+  }
+  return c;
+}
+
+bool IsHttp(const std::string& s) {
+  return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
+}
+
+// An author checks a document before packing it: a local file that is XML text rather than a
+// container is packed into a temporary container, removed again at the end.
+class TPackedDocument {
+ public:
+  explicit TPackedDocument(std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;  // the player reports the file it cannot open
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (first == std::string::npos || text[first] != '<') return;
+    FPath =
+        std::filesystem::temp_directory_path() / ("lecture-timeline-" + std::to_string(getpid()) + ".kcw");
+    std::ofstream out(FPath, std::ios::binary | std::ios::trunc);
+    out << kalvora::TDataEncryptDecrypt::EncodeToString(text);
+    if (!out.flush()) throw std::runtime_error("cannot write " + FPath.string());
+    path = FPath.string();
+  }
+  ~TPackedDocument() {
+    std::error_code ec;
+    if (!FPath.empty()) std::filesystem::remove(FPath, ec);
+  }
+
+ private:
+  std::filesystem::path FPath;
+};
+
+int Run(const std::vector<std::string>& args) {
+  std::string in, live;
+  std::int64_t until = -1;
+  std::vector<RHostCommand> commands;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw EUsage(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--until") {
+      until = static_cast<std::int64_t>(ParseMs(value(), "--until"));
+    } else if (a == "--at") {
+      commands.push_back(ParseAt(value()));
+    } else if (a == "--live") {
+      live = value();
+    } else if (!a.empty() && a[0] == '-') {
+      throw EUsage("unknown option " + a);
+    } else if (in.empty()) {
+      in = a;
+    } else {
+      throw EUsage("more than one courseware");
+    }
+  }
+  if (in.empty()) throw EUsage("no courseware");
+  kalvora::RCoursewareSpec spec;
+  spec.CoursewareUrl = in;
+  if (!live.empty()) {
+    if (!IsHttp(in)) throw EUsage("--live needs an http:// courseware address");
+    spec.DataTransferType = kalvora::DT_HTTP_LIVE;
+    spec.MmsRoot = live;
+  } else {
+    spec.DataTransferType = IsHttp(in) ? kalvora::DT_HTTP_COD : kalvora::DT_LOCAL;
+  }
+  std::optional<TPackedDocument> packed;
+  if (spec.DataTransferType == kalvora::DT_LOCAL) packed.emplace(spec.CoursewareUrl);
+
+  TVirtualScheduler scheduler;
+  // A failed live reload is reported and the play goes on, as in the viewer.
+  scheduler.SetExceptionHandler([&](const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "lecture timeline: at %llu ms: %s\n",
+                 static_cast<unsigned long long>(scheduler.Elapsed()), message.c_str());
+  });
+  kalvora::TRecordingViewFactory views([&] { return static_cast<std::int64_t>(scheduler.Elapsed()); },
+                                       [](const kalvora::RViewEvent& e) {
+                                         std::printf("%lld\t%s\t%s\t%d\t%d\n", static_cast<long long>(e.Ms),
+                                                     e.Stream.c_str(), kalvora::PlayStateName(e.State),
+                                                     e.Index, e.Offset);
+                                       });
+  kalvora::TKelPlayer player(spec, views, scheduler);
+  player.Initialize();
+
+  std::stable_sort(commands.begin(), commands.end(), [](auto& a, auto& b) { return a.Ms < b.Ms; });
+  player.Play();
+  for (auto& c : commands) {
+    if (until >= 0 && static_cast<std::int64_t>(c.Ms) > until) break;
+    scheduler.Advance(c.Ms - scheduler.Elapsed());
+    if (c.Name == "play") {
+      player.Play();
+    } else if (c.Name == "pause") {
+      player.Pause();
+    } else if (c.Name == "stop") {
+      player.Stop();
+    } else {
+      player.SetPosition(c.Arg);
+    }
+  }
+  if (until >= 0) {
+    scheduler.Advance(static_cast<std::uint64_t>(until) - scheduler.Elapsed());
+  } else if (spec.DataTransferType == kalvora::DT_HTTP_LIVE) {
+    // A live courseware never ends: play its present length and one reload more.
+    auto length = static_cast<std::uint64_t>(static_cast<std::uint32_t>(player.GetLength()));
+    scheduler.Advance(length + kalvora::kLiveRefreshInterval);
+  } else {
+    // Until every stream has shown its last resource: then no timer is left armed.
+    for (std::int64_t due; (due = scheduler.NextDue()) >= 0;)
+      scheduler.Advance(static_cast<std::uint64_t>(due));
+  }
+  return 0;
+}
+
+// Without --until it runs until every stream has shown its last resource (a live courseware: its
+// present length and one reload more).
+TRegisterCommand reg({"timeline", "IN [--live MEDIA] [--until MS] [--at \"MS:play|pause|stop|seek=MS\"]...",
+                      "play a courseware (file, XML document or http:// address) in virtual time, printing "
+                      "each view update as "
+                      "ms, stream, state, index, offset",
+                      Run});
+
+}  // namespace
+}  // namespace lecture

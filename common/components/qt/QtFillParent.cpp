@@ -1,0 +1,20 @@
+#include "common/components/qt/QtFillParent.h"
+
+#include <QEvent>
+
+namespace lecture {
+
+TQtFillParent::TQtFillParent(QWidget* Child, QWidget* Parent) : QObject(Child), FChild(Child) {
+  if (!Parent) return;
+  Child->setParent(Parent);
+  Child->setGeometry(Parent->rect());
+  Parent->installEventFilter(this);
+}
+
+bool TQtFillParent::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::Resize && FChild && Watched == FChild->parentWidget())
+    FChild->setGeometry(FChild->parentWidget()->rect());
+  return false;
+}
+
+}  // namespace lecture

@@ -1,0 +1,23 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace lecture {
+
+// Keeps a component's widget filling its host, whatever else the host lays out: the hosts are
+// panels whose other children are placed by the forms' own alignment rules, so a Qt layout on the
+// host is not ours to install.
+class TQtFillParent : public QObject {
+ public:
+  // Puts Child into Parent (when there is one) and keeps it covering the parent's whole area.
+  TQtFillParent(QWidget* Child, QWidget* Parent);
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  QPointer<QWidget> FChild;
+};
+
+}  // namespace lecture

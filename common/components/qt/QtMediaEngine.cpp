@@ -1,0 +1,265 @@
+#include "common/components/qt/QtMediaEngine.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QMediaMetaData>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QVideoSink>
+#include <algorithm>
+#include <cmath>
+
+#include "common/components/qt/QtFillParent.h"
+
+namespace lecture {
+
+TQtMediaEngine::TQtMediaEngine(QWidget* Parent)
+    : FPlayer(new QMediaPlayer(this)), FAudio(new QAudioOutput(this)), FVideo(new QVideoWidget(Parent)) {
+  new TQtFillParent(FVideo, Parent);
+  FVideo->setAttribute(Qt::WA_DeleteOnClose, false);
+  FVideo->installEventFilter(this);
+  FPlayer->setAudioOutput(FAudio);
+  FPlayer->setVideoOutput(FVideo);
+
+  // Qt reports some changes from inside the call that caused them (play() emits its new state before
+  // returning). The components promise events after the call, so every change is looked at once the
+  // event loop runs again, and only what differs from the last report is delivered.
+  connect(FPlayer, &QMediaPlayer::playbackStateChanged, this, [this] { ScheduleUpdate(); });
+  connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this] { ScheduleUpdate(); });
+  connect(FPlayer, &QMediaPlayer::errorOccurred, this, [this] { ScheduleUpdate(); });
+  // Script commands travel in the media's text track; it is not shown, only read.
+  connect(FPlayer, &QMediaPlayer::tracksChanged, this, [this] {
+    if (!FPlayer->subtitleTracks().isEmpty() && FPlayer->activeSubtitleTrack() < 0)
+      FPlayer->setActiveSubtitleTrack(0);
+  });
+  connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus Status) {
+    if (Status == QMediaPlayer::InvalidMedia || Status == QMediaPlayer::NoMedia) FStartWhenLoaded = false;
+    if (Status == QMediaPlayer::EndOfMedia) FStoppedPosition = 0;
+    if (Status != QMediaPlayer::LoadedMedia || !FStartWhenLoaded) return;
+    FStartWhenLoaded = false;
+    FPlayer->play();
+  });
+  connect(FVideo->videoSink(), &QVideoSink::subtitleTextChanged, this,
+          [this](const QString& Text) { SubtitleText(Text); });
+}
+
+TQtMediaEngine::~TQtMediaEngine() {
+  FCallbacks = {};
+  FPlayer->stop();
+  // The widget may live in a host that outlives us; it goes with the engine.
+  delete FVideo.data();
+}
+
+void TQtMediaEngine::Open(const std::string& Address) {
+  FSource = Address;
+  FStoppedPosition = 0;
+  FLastCue.clear();
+  const QString text = QString::fromStdString(Address).trimmed();
+  if (text.isEmpty()) {
+    FPlayer->stop();
+    FPlayer->setSource(QUrl());
+    ScheduleUpdate();
+    return;
+  }
+  FPlayer->setSource(QUrl::fromUserInput(text, QDir::currentPath(), QUrl::AssumeLocalFile));
+  // Auto start waits for the media to be loaded: the text track must be chosen before playing
+  // begins, or the engine drops the cues it reads ahead.
+  FStartWhenLoaded = FAutoStart;
+  if (FPlayer->mediaStatus() == QMediaPlayer::LoadedMedia && FStartWhenLoaded) {
+    FStartWhenLoaded = false;
+    FPlayer->play();
+  }
+  ScheduleUpdate();
+}
+
+void TQtMediaEngine::Play() {
+  FStartWhenLoaded = false;
+  FPlayer->play();
+  ScheduleUpdate();
+}
+
+void TQtMediaEngine::Pause() {
+  FStartWhenLoaded = false;
+  FPlayer->pause();
+  ScheduleUpdate();
+}
+
+void TQtMediaEngine::Stop() {
+  FStartWhenLoaded = false;
+  FPlayer->stop();
+  FStoppedPosition = 0;
+  FLastCue.clear();
+  ScheduleUpdate();
+}
+
+double TQtMediaEngine::Position() const {
+  // A stopped player stands at the start (or where it was sent since), whatever the engine last
+  // read from its pipeline.
+  if (FPlayer->playbackState() == QMediaPlayer::StoppedState && !FStartWhenLoaded) return FStoppedPosition;
+  return FPlayer->position() / 1000.0;
+}
+
+void TQtMediaEngine::Seek(double Seconds) {
+  if (!std::isfinite(Seconds) || Seconds < 0) Seconds = 0;
+  const double old = Position();
+  FPlayer->setPosition(static_cast<qint64>(std::llround(Seconds * 1000.0)));
+  FStoppedPosition = Seconds;
+  FLastCue.clear();
+  QMetaObject::invokeMethod(
+      this,
+      [this, old, Seconds] {
+        if (FCallbacks.PositionJump) FCallbacks.PositionJump(old, Seconds);
+      },
+      Qt::QueuedConnection);
+}
+
+double TQtMediaEngine::Duration() const {
+  return FPlayer->duration() / 1000.0;
+}
+
+int TQtMediaEngine::ImageSourceWidth() const {
+  if (!FPlayer->hasVideo()) return 0;
+  const int width = FVideo->videoSink()->videoSize().width();
+  return width > 0 ? width : FPlayer->metaData().value(QMediaMetaData::Resolution).toSize().width();
+}
+
+int TQtMediaEngine::ImageSourceHeight() const {
+  if (!FPlayer->hasVideo()) return 0;
+  const int height = FVideo->videoSink()->videoSize().height();
+  return height > 0 ? height : FPlayer->metaData().value(QMediaMetaData::Resolution).toSize().height();
+}
+
+int TQtMediaEngine::BufferingProgress() const {
+  return static_cast<int>(std::lround(std::clamp(FPlayer->bufferProgress(), 0.0f, 1.0f) * 100));
+}
+
+void TQtMediaEngine::SetVolume(double Linear) {
+  FAudio->setVolume(static_cast<float>(std::clamp(Linear, 0.0, 1.0)));
+}
+double TQtMediaEngine::Volume() const {
+  return FAudio->volume();
+}
+void TQtMediaEngine::SetMuted(bool Value) {
+  FAudio->setMuted(Value);
+}
+bool TQtMediaEngine::Muted() const {
+  return FAudio->isMuted();
+}
+
+void TQtMediaEngine::SetStretch(bool Value) {
+  FVideo->setAspectRatioMode(Value ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+}
+bool TQtMediaEngine::Stretch() const {
+  return FVideo->aspectRatioMode() == Qt::IgnoreAspectRatio;
+}
+void TQtMediaEngine::SetFullScreen(bool Value) {
+  FVideo->setFullScreen(Value);
+}
+bool TQtMediaEngine::FullScreen() const {
+  return FVideo->isFullScreen();
+}
+void TQtMediaEngine::SetVisible(bool Value) {
+  FVideo->setVisible(Value);
+}
+void TQtMediaEngine::SetFocus() {
+  FVideo->setFocus();
+}
+
+bool TQtMediaEngine::eventFilter(QObject* Watched, QEvent* Event) {
+  // Full screen lasts until the viewer leaves it.
+  if (Watched == FVideo && Event->type() == QEvent::KeyPress && FVideo->isFullScreen() &&
+      static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+    FVideo->setFullScreen(false);
+    return true;
+  }
+  return false;
+}
+
+void TQtMediaEngine::ScheduleUpdate() {
+  if (FUpdatePending) return;
+  FUpdatePending = true;
+  QMetaObject::invokeMethod(
+      this, [this] { Update(); }, Qt::QueuedConnection);
+}
+
+bool TQtMediaEngine::BufferingNow() const {
+  switch (FPlayer->mediaStatus()) {
+    case QMediaPlayer::StalledMedia:
+    case QMediaPlayer::BufferingMedia:
+      return true;
+    case QMediaPlayer::LoadingMedia:
+      return FStartWhenLoaded || FPlayer->playbackState() == QMediaPlayer::PlayingState;
+    case QMediaPlayer::LoadedMedia:
+      // Loaded, and playing is about to begin.
+      return FStartWhenLoaded;
+    default:
+      return false;
+  }
+}
+
+TQtMediaEngine::EState TQtMediaEngine::Current() const {
+  switch (FPlayer->playbackState()) {
+    case QMediaPlayer::PausedState:
+      return EState::Paused;
+    case QMediaPlayer::PlayingState:
+      return BufferingNow() ? EState::Buffering : EState::Playing;
+    default:
+      // Opened with auto start: on its way to playing.
+      return FStartWhenLoaded && BufferingNow() ? EState::Buffering : EState::Stopped;
+  }
+}
+
+void TQtMediaEngine::Update() {
+  FUpdatePending = false;
+  // A handler may free this engine: work from copies and look before touching it again.
+  const bool buffering = BufferingNow();
+  const EState state = Current();
+  auto callbacks = FCallbacks;
+  QPointer<TQtMediaEngine> alive(this);
+  if (buffering != FBufferingReported) {
+    FBufferingReported = buffering;
+    if (callbacks.Buffering) callbacks.Buffering(buffering);
+    if (!alive) return;
+  }
+  if (state != FReported) {
+    const EState old = FReported;
+    FReported = state;
+    if (callbacks.StateChange) callbacks.StateChange(old, state);
+  }
+}
+
+void TQtMediaEngine::ParseCue(const QString& Text,
+                              const std::function<void(const std::string&, const std::string&)>& Command) {
+  // The text track may arrive as markup: drop the tags and undo the escapes of the plain text.
+  static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+  static const QRegularExpression blank(QStringLiteral("\\s"));
+  QString plain = Text;
+  plain.remove(tag);
+  plain.replace(QLatin1String("&lt;"), QLatin1String("<"))
+      .replace(QLatin1String("&gt;"), QLatin1String(">"))
+      .replace(QLatin1String("&quot;"), QLatin1String("\""))
+      .replace(QLatin1String("&apos;"), QLatin1String("'"))
+      .replace(QLatin1String("&amp;"), QLatin1String("&"));
+  for (const QString& raw : plain.split(QLatin1Char('\n'))) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty()) continue;
+    const qsizetype at = line.indexOf(blank);
+    const QString type = at < 0 ? line : line.left(at);
+    const QString param = at < 0 ? QString() : line.mid(at).trimmed();
+    Command(type.toStdString(), param.toStdString());
+  }
+}
+
+void TQtMediaEngine::SubtitleText(const QString& Text) {
+  // The sink clears a cue's text when the cue ends and shows it again when playing resumes after a
+  // pause; one pass over a cue is one delivery of its commands. Only opening, seeking and stopping
+  // start a new pass, so the same text later in that pass counts as the same cue.
+  if (Text.trimmed().isEmpty() || Text == FLastCue) return;
+  FLastCue = Text;
+  if (!FCallbacks.ScriptCommand) return;
+  auto command = FCallbacks.ScriptCommand;
+  ParseCue(Text, command);
+}
+
+}  // namespace lecture

@@ -1,0 +1,354 @@
+// Both media player components on the real engine, playing the generated media offscreen.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "common/components/qt/QtMediaPlayer.h"
+#include "common/components/qt/QtMediaPlayer64.h"
+#include "tests/support/QtTestApp.h"
+
+namespace lecture {
+namespace {
+
+// One contract seen through the same handful of operations, with its own state codes.
+struct RContract {
+  const char* Name;
+  int Stopped, Paused, Playing, Buffering;
+  std::function<std::unique_ptr<struct TDriver>(QWidget*)> Make;
+};
+
+struct TDriver {
+  virtual ~TDriver() = default;
+  virtual void Open(const std::string& Url) = 0;
+  virtual void Play() = 0;
+  virtual void Pause() = 0;
+  virtual void Stop() = 0;
+  virtual double Position() = 0;
+  virtual void Seek(double Seconds) = 0;
+  virtual double Duration() = 0;
+  virtual int PlayState() = 0;
+  virtual TQtMediaEngine& Engine() = 0;
+
+  // Every event, as the test saw it.
+  std::vector<int> States;
+  std::vector<bool> Buffering;
+  struct RCommand {
+    std::string Type, Param;
+    double Position;
+  };
+  std::vector<RCommand> Commands;
+  // Set while a member of the player runs: no event may arrive then.
+  bool InCall = false;
+  bool EventInsideCall = false;
+
+  void Call(const std::function<void()>& Member) {
+    InCall = true;
+    Member();
+    InCall = false;
+  }
+  void Saw() { EventInsideCall = EventInsideCall || InCall; }
+};
+
+// The members both players share, driven the same way.
+template <typename TPlayer>
+struct TDriverOf : TDriver {
+  TPlayer Player;
+  explicit TDriverOf(QWidget* Host) : Player(Host) {
+    Player.Events().Buffering = [this](bool Start) { Saw(), Buffering.push_back(Start); };
+    Player.Events().ScriptCommand = [this](const std::string& Type, const std::string& Param) {
+      Saw(), Commands.push_back({Type, Param, Player.GetCurrentPosition()});
+    };
+  }
+  void Play() override {
+    Call([&] { Player.Play(); });
+  }
+  void Pause() override {
+    Call([&] { Player.Pause(); });
+  }
+  void Stop() override {
+    Call([&] { Player.Stop(); });
+  }
+  double Position() override { return Player.GetCurrentPosition(); }
+  void Seek(double Seconds) override {
+    Call([&] { Player.SetCurrentPosition(Seconds); });
+  }
+  double Duration() override { return Player.GetDuration(); }
+  int PlayState() override { return Player.GetPlayState(); }
+  TQtMediaEngine& Engine() override { return Player.Engine(); }
+};
+
+struct TNewDriver : TDriverOf<TQtMediaPlayer> {
+  explicit TNewDriver(QWidget* Host) : TDriverOf(Host) {
+    Player.Events().PlayStateChange = [this](int New) { Saw(), States.push_back(New); };
+  }
+  void Open(const std::string& Url) override {
+    Call([&] { Player.SetURL(Url); });
+  }
+};
+
+struct TOldDriver : TDriverOf<TQtMediaPlayer64> {
+  // The old state of each event must be the new state of the one before.
+  int Last = IMediaPlayer64::mpStopped;
+  bool OldStatesChain = true;
+  explicit TOldDriver(QWidget* Host) : TDriverOf(Host) {
+    Player.Events().PlayStateChange = [this](int Old, int New) {
+      Saw();
+      OldStatesChain = OldStatesChain && Old == Last;
+      Last = New;
+      States.push_back(New);
+    };
+  }
+  void Open(const std::string& Url) override {
+    Call([&] { Player.SetFileName(Url); });
+  }
+};
+
+const RContract Contracts[] = {
+    {"newer", IMediaPlayer::psStopped, IMediaPlayer::psPaused, IMediaPlayer::psPlaying,
+     IMediaPlayer::psBuffering,
+     [](QWidget* Host) -> std::unique_ptr<TDriver> { return std::make_unique<TNewDriver>(Host); }},
+    {"older", IMediaPlayer64::mpStopped, IMediaPlayer64::mpPaused, IMediaPlayer64::mpPlaying,
+     IMediaPlayer64::mpWaiting,
+     [](QWidget* Host) -> std::unique_ptr<TDriver> { return std::make_unique<TOldDriver>(Host); }},
+};
+
+void PrintTo(const RContract& Contract, std::ostream* Out) {
+  *Out << Contract.Name;
+}
+
+class MediaPlayerContract : public ::testing::TestWithParam<RContract> {
+ protected:
+  void SetUp() override {
+    FHost.resize(320, 240);
+    FHost.show();
+    FPlayer = GetParam().Make(&FHost);
+  }
+
+  // Waits for the next reported state to be Code, allowing buffering reports on the way; returns
+  // the states seen since Since.
+  void ExpectNextState(size_t Since, int Code) {
+    ASSERT_TRUE(WaitFor([&] { return FPlayer->States.size() > Since && FPlayer->States.back() == Code; }))
+        << GetParam().Name << ": no state " << Code;
+    for (size_t i = Since; i + 1 < FPlayer->States.size(); ++i)
+      EXPECT_EQ(FPlayer->States[i], GetParam().Buffering) << GetParam().Name << ": report " << i;
+    EXPECT_EQ(FPlayer->PlayState(), Code);
+  }
+
+  QWidget FHost;
+  std::unique_ptr<TDriver> FPlayer;
+};
+
+TEST_P(MediaPlayerContract, ReportsItsStateCodesInOrderAfterEachCall) {
+  const RContract& c = GetParam();
+  EXPECT_EQ(FPlayer->PlayState(), c.Stopped);
+  // Opening with auto start plays by itself.
+  FPlayer->Open(TestMediaPath("lesson.mkv"));
+  ExpectNextState(0, c.Playing);
+  FPlayer->Pause();
+  size_t seen = FPlayer->States.size();
+  ExpectNextState(seen, c.Paused);
+  EXPECT_EQ(FPlayer->States.size(), seen + 1);
+  seen = FPlayer->States.size();
+  FPlayer->Play();
+  ExpectNextState(seen, c.Playing);
+  seen = FPlayer->States.size();
+  FPlayer->Stop();
+  ExpectNextState(seen, c.Stopped);
+  EXPECT_EQ(FPlayer->States.size(), seen + 1);
+  EXPECT_EQ(FPlayer->Position(), 0.0);
+
+  EXPECT_FALSE(FPlayer->EventInsideCall) << "an event arrived inside the call that caused it";
+  if (auto* old = dynamic_cast<TOldDriver*>(FPlayer.get())) {
+    EXPECT_TRUE(old->OldStatesChain);
+  }
+  // Buffering reports come in pairs, a start then its end.
+  for (size_t i = 0; i < FPlayer->Buffering.size(); ++i) EXPECT_EQ(FPlayer->Buffering[i], i % 2 == 0);
+  EXPECT_EQ(FPlayer->Buffering.size() % 2, 0u);
+}
+
+TEST_P(MediaPlayerContract, GivesPositionsAndDurationInSeconds) {
+  FPlayer->Open(TestMediaPath("lesson.mkv"));
+  ASSERT_TRUE(WaitFor([&] { return FPlayer->Position() >= 0.3; }));
+  EXPECT_NEAR(FPlayer->Duration(), 4.0, 0.2);
+  FPlayer->Pause();
+  ExpectNextState(FPlayer->States.size(), GetParam().Paused);
+  const double paused = FPlayer->Position();
+  EXPECT_GE(paused, 0.3);
+  EXPECT_LT(paused, 4.1);
+  FPlayer->Seek(2.5);
+  EXPECT_NEAR(FPlayer->Position(), 2.5, 0.05);
+  // Playing goes on from the new position.
+  FPlayer->Play();
+  ASSERT_TRUE(WaitFor([&] { return FPlayer->Position() >= 2.7; }));
+  EXPECT_LT(FPlayer->Position(), 4.1);
+  EXPECT_FALSE(FPlayer->EventInsideCall);
+}
+
+TEST_P(MediaPlayerContract, DeliversEachScriptCommandOnceAtItsCue) {
+  FPlayer->Open(TestMediaPath("lesson.mkv"));
+  // Playing to the end stops the player; every cue has been passed by then.
+  ExpectNextState(0, GetParam().Playing);
+  ASSERT_TRUE(WaitFor([&] { return FPlayer->PlayState() == GetParam().Stopped; }));
+  std::string seen;
+  for (const auto& command : FPlayer->Commands)
+    seen += command.Type + " " + command.Param + " at " + std::to_string(command.Position) + "; ";
+  ASSERT_EQ(FPlayer->Commands.size(), 2u) << seen;
+  EXPECT_EQ(FPlayer->Commands[0].Type, "TIME");
+  EXPECT_EQ(FPlayer->Commands[0].Param, "12345");
+  EXPECT_EQ(FPlayer->Commands[1].Type, "kalvoralivetime");
+  EXPECT_EQ(FPlayer->Commands[1].Param, "65000");
+  // Never before the cue (a loaded machine may deliver late, never early).
+  EXPECT_GE(FPlayer->Commands[0].Position, 1.0 - 0.1);
+  EXPECT_GE(FPlayer->Commands[1].Position, 2.0 - 0.1);
+  EXPECT_FALSE(FPlayer->EventInsideCall);
+}
+
+TEST_P(MediaPlayerContract, CommandsOfACueComeAgainOnlyAfterASeekBackOverIt) {
+  FPlayer->Open(TestMediaPath("lesson.mkv"));
+  ASSERT_TRUE(WaitFor([&] { return FPlayer->Commands.size() == 1; }));
+  // Pausing and resuming on the cue does not repeat it.
+  FPlayer->Pause();
+  ExpectNextState(FPlayer->States.size(), GetParam().Paused);
+  FPlayer->Play();
+  ExpectNextState(FPlayer->States.size(), GetParam().Playing);
+  ASSERT_TRUE(WaitFor([&] { return FPlayer->Commands.size() >= 2; }));
+  EXPECT_EQ(FPlayer->Commands[1].Type, "kalvoralivetime");
+  FPlayer->Seek(0.2);
+  ASSERT_TRUE(WaitFor([&] { return FPlayer->Commands.size() >= 3; }));
+  EXPECT_EQ(FPlayer->Commands[2].Type, "TIME");
+  EXPECT_EQ(FPlayer->Commands[2].Param, "12345");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPlayers, MediaPlayerContract, ::testing::ValuesIn(Contracts),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+class NewerMediaPlayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FHost.resize(320, 240);
+    FHost.show();
+    FPlayer = std::make_unique<TQtMediaPlayer>(&FHost);
+    FPlayer->Events().PlayStateChange = [this](int New) { FStates.push_back(New); };
+    FPlayer->Events().PositionChange = [this](double Old, double New) { FJumps.push_back({Old, New}); };
+  }
+  bool WaitForState(int Code) {
+    return WaitFor([&] { return !FStates.empty() && FStates.back() == Code; });
+  }
+
+  QWidget FHost;
+  std::unique_ptr<TQtMediaPlayer> FPlayer;
+  std::vector<int> FStates;
+  std::vector<std::pair<double, double>> FJumps;
+};
+
+TEST_F(NewerMediaPlayer, FiresOnePositionChangePerSeekAndNoneWhilePlaying) {
+  FPlayer->SetURL(TestMediaPath("lesson.mkv"));
+  ASSERT_TRUE(WaitForState(IMediaPlayer::psPlaying));
+  ASSERT_TRUE(WaitFor([&] { return FPlayer->GetCurrentPosition() >= 0.5; }));
+  EXPECT_TRUE(FJumps.empty()) << "playing is not a jump";
+  FPlayer->Pause();
+  ASSERT_TRUE(WaitForState(IMediaPlayer::psPaused));
+  const double before = FPlayer->GetCurrentPosition();
+  FPlayer->SetCurrentPosition(3.0);
+  EXPECT_TRUE(FJumps.empty()) << "the event comes after the call";
+  ASSERT_TRUE(WaitFor([&] { return !FJumps.empty(); }));
+  FPlayer->SetCurrentPosition(1.25);
+  ASSERT_TRUE(WaitFor([&] { return FJumps.size() >= 2; }));
+  ASSERT_EQ(FJumps.size(), 2u);
+  EXPECT_NEAR(FJumps[0].first, before, 0.05);
+  EXPECT_DOUBLE_EQ(FJumps[0].second, 3.0);
+  EXPECT_NEAR(FJumps[1].first, 3.0, 0.05);
+  EXPECT_DOUBLE_EQ(FJumps[1].second, 1.25);
+}
+
+TEST_F(NewerMediaPlayer, ReportsNoPictureWidthForSoundOnlyMedia) {
+  const struct {
+    const char* File;
+    int Width;
+  } cases[] = {{"sound.m4a", 0}, {"lesson.mkv", 320}};
+  for (const auto& c : cases) {
+    FStates.clear();
+    FPlayer->SetURL(TestMediaPath(c.File));
+    ASSERT_TRUE(WaitForState(IMediaPlayer::psPlaying)) << c.File;
+    // The width is read when the playing state arrives, as the video view does.
+    EXPECT_EQ(FPlayer->GetImageSourceWidth(), c.Width) << c.File;
+    FPlayer->Stop();
+    ASSERT_TRUE(WaitForState(IMediaPlayer::psStopped)) << c.File;
+  }
+}
+
+TEST_F(NewerMediaPlayer, TakesVolumeMuteAndDisplaySettingsAtOnce) {
+  const struct { int Set, Kept; } volumes[] = {{40, 40}, {0, 0}, {100, 100}, {150, 100}, {-5, 0}};
+  for (const auto& v : volumes) {
+    FPlayer->SetVolume(v.Set);
+    EXPECT_EQ(FPlayer->GetVolume(), v.Kept);
+    EXPECT_NEAR(FPlayer->Engine().AudioOutput()->volume(), v.Kept / 100.0, 1e-6);
+  }
+  FPlayer->SetMute(true);
+  EXPECT_TRUE(FPlayer->GetMute());
+  EXPECT_TRUE(FPlayer->Engine().AudioOutput()->isMuted());
+  FPlayer->SetMute(false);
+  EXPECT_FALSE(FPlayer->Engine().AudioOutput()->isMuted());
+
+  FPlayer->SetStretchToFit(true);
+  EXPECT_EQ(FPlayer->Engine().VideoWidget()->aspectRatioMode(), Qt::IgnoreAspectRatio);
+  FPlayer->SetFullScreen(true);
+  EXPECT_TRUE(FPlayer->GetFullScreen());
+  // Full screen lasts until the viewer leaves it.
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(FPlayer->Engine().VideoWidget(), &escape);
+  EXPECT_FALSE(FPlayer->GetFullScreen());
+}
+
+TEST(OlderMediaPlayer, TakesVolumeInHundredthsOfADecibelAndFullScreenAsDisplaySize) {
+  QWidget host;
+  TQtMediaPlayer64 player(&host);
+  const struct {
+    int Set, Kept;
+    double Linear;
+  } volumes[] = {{0, 0, 1.0},           {-2000, -2000, 0.1}, {-600, -600, 0.501187},
+                 {-10000, -10000, 0.0}, {500, 0, 1.0},       {-20000, -10000, 0.0}};
+  for (const auto& v : volumes) {
+    player.SetVolume(v.Set);
+    EXPECT_EQ(player.GetVolume(), v.Kept) << v.Set;
+    EXPECT_NEAR(player.Engine().AudioOutput()->volume(), v.Linear, 1e-5) << v.Set;
+  }
+  player.SetMute(true);
+  EXPECT_TRUE(player.Engine().AudioOutput()->isMuted());
+
+  player.SetDisplaySize(IMediaPlayer64::mpFullScreen);
+  EXPECT_TRUE(player.Engine().VideoWidget()->isFullScreen());
+  EXPECT_EQ(player.GetDisplaySize(), IMediaPlayer64::mpFullScreen);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(player.Engine().VideoWidget(), &escape);
+  EXPECT_EQ(player.GetDisplaySize(), 0);
+}
+
+TEST(ScriptCue, SplitsEachLineIntoTypeAndParameter) {
+  const struct {
+    const char* Cue;
+    std::vector<std::pair<std::string, std::string>> Commands;
+  } cases[] = {
+      {"TIME 12345", {{"TIME", "12345"}}},
+      {"  kalvoralivetime   65000  ", {{"kalvoralivetime", "65000"}}},
+      {"URL http://host/a b.html", {{"URL", "http://host/a b.html"}}},
+      {"TEXT", {{"TEXT", ""}}},
+      {"TIME 1\nTIME 2", {{"TIME", "1"}, {"TIME", "2"}}},
+      {"<i>TIME</i> a&amp;b &lt;c&gt;", {{"TIME", "a&b <c>"}}},
+      {"\n  \n", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, std::string>> seen;
+    TQtMediaEngine::ParseCue(QString::fromUtf8(c.Cue),
+                             [&](const std::string& Type, const std::string& Param) {
+                               seen.push_back({Type, Param});
+                             });
+    EXPECT_EQ(seen, c.Commands) << c.Cue;
+  }
+}
+
+}  // namespace
+}  // namespace lecture
