@@ -7,8 +7,9 @@
 
 #include "common/components/XmlDocument.h"
 #include "common/platform/HttpClient.h"
+#include "live/intake/Unpack.h"
 #include "live/screen/LiveTimeline.h"
-#include "live/screen/PictureLoader.h"
+#include "live/screen/PictureThreads.h"
 #include "live/screen/ScreenChannel.h"
 
 namespace tovik {
@@ -66,8 +67,8 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& out)
 // Stops the loader threads of an HTTP channel and waits for them, keeping the UI alive meanwhile.
 void EndLoaderThreads(ISessionHost& host) {
   if (LoadIncThread) LoadIncThread->Terminate();
-  if (TDisplayPicThread* t = DisplayPicThread.load()) t->Terminate();
-  while ((LoadIncThread && !LoadIncThread->Finished()) || DisplayPicThread.load() != nullptr) {
+  RequestPictureLoaderStop();
+  while ((LoadIncThread && !LoadIncThread->Finished()) || PictureLoaderRunning()) {
     host.Scheduler().ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -103,7 +104,7 @@ void OpenScreenChannel() {
     MulticastMode = false;
     BaseUrl.Set(UrlDirectory(ScreenAddress));
     LoadLiveIndex(ScreenAddress);
-    DisplayPicThread = new TDisplayPicThread();  // frees itself and clears the reference as it ends
+    StartPictureLoader();
     LoadIncThread = std::make_unique<TLoadIncThread>();
     return;
   }

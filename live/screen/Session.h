@@ -13,10 +13,11 @@
 
 #include "common/platform/MulticastClient.h"
 #include "common/platform/Scheduler.h"
-#include "live/intake/Unpack.h"
 #include "live/screen/global.h"
 
 namespace tovik {
+
+class TUnpack;
 
 // What a session needs of the viewer control: its settings, its widgets, its media player and its
 // message box. Called on the UI thread only.

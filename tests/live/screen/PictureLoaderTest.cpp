@@ -63,12 +63,14 @@ class TSteppedThread {
     Thread.WaitFor();
   }
 
-  std::vector<std::uint32_t> Pauses;  // written by the thread, read after a step is over
-  TDisplayPicThread Thread;
-
  private:
+  // Built before the thread, which uses them from its first step on.
   std::binary_semaphore FStepped{0}, FGo{0};
   bool FEnded = false;
+
+ public:
+  std::vector<std::uint32_t> Pauses;  // written by the thread, read after a step is over
+  TDisplayPicThread Thread;
 };
 
 TEST_F(PictureLoaderTest, ThePictureThreadFetchesAnAddressOnceAndRetriesAFailedOne) {
