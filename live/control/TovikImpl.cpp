@@ -92,6 +92,7 @@ void TTovik::ActiveFormCreate() {
   FSoundOn = true;
   PanelFloating->setGeometry(PanelRightTotal->x() + FVideoAlign * 5 + 2, PanelRightTotal->y() + 26,
                              PanelVideo->width() - 4, PanelVideo->height() - 2);
+  lecture::Realign(PanelFloating);  // its own resize is only heard once the form is shown
   ShapeKnobs();
   CreateSessionResources(*this);
   WebBrowser->raise();
