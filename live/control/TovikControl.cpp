@@ -1,6 +1,7 @@
 // The control object a host creates by its ProgID, its class factory and registration, and the
 // binding of the dispatch interface to the form.
 #include <QPointer>
+#include <utility>
 
 #include "common/com/ComObject.h"
 #include "common/platform/QtScheduler.h"
@@ -141,6 +142,17 @@ class TTovikControl final : public TComObject, public IWidgetControl {
 };
 
 }  // namespace
+
+namespace {
+std::function<void()>& CreationHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void SetControlCreationHook(std::function<void()> hook) {
+  CreationHook() = std::move(hook);
+}
 
 TComServer& TovikProjServer() {
   static TComServer server(TovikProjTypeLib(),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QWidget>
 #include <cstdlib>
 
@@ -261,6 +262,84 @@ TEST_F(TovikControlTest, UnusableConfigurationsShowTheirBoxAndAShortOneFailsStar
     EXPECT_TRUE(Failed(e.Code()));
   }
   EXPECT_EQ(SessionState, ssStopped);
+}
+
+}  // namespace
+}  // namespace tovik
+
+namespace tovik {
+namespace {
+
+using namespace lecture;
+
+// Records the events it receives; answers a key press with a key of its own.
+class TRecordingSink final : public TRefCounted, public IDispatch {
+ public:
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID_ITovikEvents) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  LECTURE_REFCOUNT_IMPL
+  HRESULT GetTypeInfo(const TTypeInfo** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetIDsOfNames(std::u16string_view, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID id, std::uint16_t, std::vector<TVariant>& args, TVariant*, RExcepInfo*) override {
+    Events.push_back(id);
+    if (id == dispid::OnKeyPress && !args.empty()) {
+      Keys.push_back(args[0].AsShort());
+      args[0] = TVariant(int16_t('Z'));
+    }
+    return S_OK;
+  }
+  std::vector<DISPID> Events;
+  std::vector<int16_t> Keys;
+};
+
+TEST(TovikControlEvents, ReachTheConnectedSinkOnly) {
+  auto server = &TovikProjServer();
+  void* out = nullptr;
+  ASSERT_EQ(server->GetClassObject(CLSID_Tovik, IID_IClassFactory, &out), S_OK);
+  TComPtr<IClassFactory> factory(static_cast<IClassFactory*>(out));
+  factory->Release();
+  void* object = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &object), S_OK);
+  TComPtr<IDispatch> control(static_cast<IDispatch*>(object));
+  control->Release();
+  void* w = nullptr;
+  control.As<IWidgetControl>(IID_IWidgetControl)->GetWidget(&w);
+  auto* form = static_cast<TTovik*>(static_cast<QWidget*>(w));
+
+  int16_t key = 'a';
+  form->OnKeyPress(key);  // nobody listens yet
+  EXPECT_EQ(key, 'a');
+
+  auto sink = MakeComObject<TRecordingSink>();
+  auto container = control.As<IConnectionPointContainer>(IID_IConnectionPointContainer);
+  ASSERT_TRUE(container);
+  IConnectionPoint* point = nullptr;
+  ASSERT_EQ(container->FindConnectionPoint(DIID_ITovikEvents, &point), S_OK);
+  std::uint32_t cookie = 0;
+  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(500, 300), QPointF(500, 300), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(500, 300), QPointF(500, 300), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form, &press);
+  QCoreApplication::sendEvent(form, &release);
+  form->OnKeyPress(key);
+  EXPECT_EQ(key, 'Z');  // the sink's answer replaces the character
+  EXPECT_EQ(sink->Keys, std::vector<int16_t>{'a'});
+  EXPECT_EQ(sink->Events, (std::vector<DISPID>{dispid::OnClick, dispid::OnKeyPress}));
+  point->Unadvise(cookie);
+  point->Release();
 }
 
 }  // namespace
