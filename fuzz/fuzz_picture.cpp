@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const tovik::TPictureForm forms[] = {tovik::TPictureForm::Plain, tovik::TPictureForm::Compressed,
                                               tovik::TPictureForm::Overlay};
   QImage picture;
-  tovik::ReadScreenPicture(tovik::TBytes(data + 1, data + size), forms[data[0] % 3], picture);
+  tovik::ReadScreenPicture(tovik::TPictureBytes(data + 1, data + size), forms[data[0] % 3], picture);
   return 0;
 }

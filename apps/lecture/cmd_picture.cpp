@@ -15,9 +15,12 @@ namespace {
 
 const char* FormName(tovik::TPictureForm form) {
   switch (form) {
-    case tovik::TPictureForm::Plain: return "jpg";
-    case tovik::TPictureForm::Compressed: return "ghj";
-    case tovik::TPictureForm::Overlay: return "ghc";
+    case tovik::TPictureForm::Plain:
+      return "jpg";
+    case tovik::TPictureForm::Compressed:
+      return "ghj";
+    case tovik::TPictureForm::Overlay:
+      return "ghc";
   }
   return "";
 }
@@ -35,15 +38,20 @@ int RunPicture(const std::vector<std::string>& args) {
   }
   if (files.size() != 2) throw EUsage("needs an input file and an output file");
   tovik::TPictureForm pictureForm;
-  if (form.empty()) pictureForm = tovik::PictureFormOfName(files[0]);
-  else if (form == "jpg") pictureForm = tovik::TPictureForm::Plain;
-  else if (form == "ghj") pictureForm = tovik::TPictureForm::Compressed;
-  else if (form == "ghc") pictureForm = tovik::TPictureForm::Overlay;
-  else throw EUsage("unknown form '" + form + "' (jpg, ghj or ghc)");
+  if (form.empty())
+    pictureForm = tovik::PictureFormOfName(files[0]);
+  else if (form == "jpg")
+    pictureForm = tovik::TPictureForm::Plain;
+  else if (form == "ghj")
+    pictureForm = tovik::TPictureForm::Compressed;
+  else if (form == "ghc")
+    pictureForm = tovik::TPictureForm::Overlay;
+  else
+    throw EUsage("unknown form '" + form + "' (jpg, ghj or ghc)");
 
   std::ifstream in(files[0], std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + files[0]);
-  tovik::TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  tovik::TPictureBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   QImage picture;
   if (!tovik::ReadScreenPicture(std::move(bytes), pictureForm, picture)) {
     std::fprintf(stderr, "lecture picture: %s: not a %s picture the viewer can show; it would be dropped\n",
@@ -52,7 +60,8 @@ int RunPicture(const std::vector<std::string>& args) {
   }
   if (!picture.save(QString::fromStdString(files[1]), "PNG"))
     throw std::runtime_error("cannot write " + files[1]);
-  std::printf("%s: %dx%d %s picture\n", files[0].c_str(), picture.width(), picture.height(), FormName(pictureForm));
+  std::printf("%s: %dx%d %s picture\n", files[0].c_str(), picture.width(), picture.height(),
+              FormName(pictureForm));
   return 0;
 }
 

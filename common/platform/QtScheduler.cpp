@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 #include <ctime>
 
@@ -68,6 +69,10 @@ TTick TQtScheduler::Now() const {
 
 std::unique_ptr<ITimer> TQtScheduler::CreateTimer() {
   return std::make_unique<TQtTimer>(*this);
+}
+
+void TQtScheduler::Sleep(std::uint32_t ms) {
+  QThread::msleep(ms);
 }
 
 void TQtScheduler::ProcessMessages() {

@@ -15,6 +15,7 @@ class TQtScheduler : public IScheduler {
   ~TQtScheduler() override;
   TTick Now() const override;
   std::unique_ptr<ITimer> CreateTimer() override;
+  void Sleep(std::uint32_t ms) override;
   void ProcessMessages() override;
   void Post(std::function<void()> fn) override;
 

@@ -27,19 +27,27 @@ class ITimer {
   virtual void OnTimer(std::function<void()> handler) = 0;
 };
 
-class IScheduler {
+// The message queue of the UI thread: what worker threads post to and what long operations pump.
+class IMessagePump {
+ public:
+  virtual ~IMessagePump() = default;
+  // Runs what is pending now (posted messages, due timers) and returns.
+  virtual void ProcessMessages() = 0;
+  // Runs fn later on the pump's thread, in posting order; may be called from any thread.
+  virtual void Post(std::function<void()> fn) = 0;
+};
+
+class IScheduler : public IMessagePump {
  public:
   using TExceptionHandler = std::function<void(const std::string& message)>;
 
-  virtual ~IScheduler() = default;
   virtual TTick Now() const = 0;
   // A new timer starts disabled with the platform timer's default interval of 1000 ms. The timer
   // must not outlive the scheduler.
   virtual std::unique_ptr<ITimer> CreateTimer() = 0;
-  // Runs what is pending now (posted messages, due timers) and returns.
-  virtual void ProcessMessages() = 0;
-  // Runs fn later on the scheduler's thread, in posting order.
-  virtual void Post(std::function<void()> fn) = 0;
+  // Blocks the thread for ms; nothing runs meanwhile unless the clock is virtual, where the time
+  // passes at once and the timers due in it fire (so "pump and sleep until" loops end).
+  virtual void Sleep(std::uint32_t ms) = 0;
 
   // An error that leaves a timer handler or a posted message ends there, as the UI framework's
   // default error handling does (programs show it in an error box); the timer keeps running.

@@ -16,7 +16,7 @@ void TThread::Start() {
     std::thread(&TThread::Run, this).detach();
     return;
   }
-  std::lock_guard lock(FLock);
+  std::lock_guard lock(FJoinLock);
   FThread = std::thread(&TThread::Run, this);
 }
 
@@ -32,7 +32,6 @@ void TThread::Run(TThread* self) {
     return;
   }
   self->FFinished.store(true, std::memory_order_release);
-  self->FFinished.notify_all();
 }
 
 void TThread::Terminate() {
@@ -42,18 +41,12 @@ void TThread::Terminate() {
 
 void TThread::WaitFor() {
   if (FFreeOnTerminate) throw std::logic_error("cannot wait for a self-freeing thread");
-  std::thread thread;
-  {
-    std::lock_guard lock(FLock);
-    if (FThread.get_id() == std::this_thread::get_id())
-      throw std::logic_error("a thread cannot wait for itself");
-    thread = std::move(FThread);
-  }
-  if (thread.joinable()) {
-    thread.join();
-  } else if (FStarted.load()) {
-    FFinished.wait(false);  // another caller is joining; Execute's end is what we wait for
-  }
+  // A second caller waits here until the first has joined, so both return only once the
+  // thread has ended for good.
+  std::lock_guard lock(FJoinLock);
+  if (FThread.get_id() == std::this_thread::get_id())
+    throw std::logic_error("a thread cannot wait for itself");
+  if (FThread.joinable()) FThread.join();
 }
 
 void TThread::StopAndWait() {

@@ -50,8 +50,9 @@ class TThread {
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
-  mutable std::mutex FLock;  // guards FThread and FFatal
+  std::mutex FJoinLock;  // guards FThread
   std::thread FThread;
+  mutable std::mutex FLock;  // guards FFatal
   std::exception_ptr FFatal;
 };
 

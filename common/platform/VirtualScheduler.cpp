@@ -105,23 +105,10 @@ void TVirtualScheduler::ProcessMessages() {
 }
 
 void TVirtualScheduler::Advance(std::uint64_t ms) {
-  if (FAdvancing > 0) {
-    // Inside a handler: extend the outer walk instead of running a walk of our own.
-    FTarget = std::max(FTarget, FElapsed + ms);
-    return;
-  }
-  ++FAdvancing;
-  FTarget = FElapsed + ms;
-  try {
-    RunDue(FTarget);
-  } catch (...) {
-    --FAdvancing;
-    throw;
-  }
-  while (NextTimer(FTarget)) RunDue(FTarget);  // FTarget may have grown inside a handler
-  FElapsed = FTarget;
+  std::uint64_t target = FElapsed + ms;
+  RunDue(target);
+  FElapsed = std::max(FElapsed, target);
   RunPosted();
-  --FAdvancing;
 }
 
 }  // namespace lecture

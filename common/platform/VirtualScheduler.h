@@ -23,10 +23,11 @@ class TVirtualScheduler : public IScheduler {
   std::unique_ptr<ITimer> CreateTimer() override;
   void ProcessMessages() override;
   void Post(std::function<void()> fn) override;
+  void Sleep(std::uint32_t ms) override { Advance(ms); }
 
   // Moves the clock ms forward, running posted messages and due timers on the way; the clock ends
-  // exactly ms later. Called from inside a handler it only moves the clock at the end of the outer
-  // walk (a handler cannot make time pass under its caller).
+  // exactly ms later. A handler may call it too (a sleep inside a timer event): the time passes
+  // inside the handler and the outer walk goes on from there; the clock never goes back.
   void Advance(std::uint64_t ms);
   // Milliseconds that passed since construction (does not wrap).
   std::uint64_t Elapsed() const { return FElapsed; }
@@ -48,8 +49,6 @@ class TVirtualScheduler : public IScheduler {
   TTick FStart;
   std::uint64_t FElapsed = 0;
   std::uint64_t FSequence = 0;
-  std::uint64_t FTarget = 0;  // where the outermost Advance stops
-  int FAdvancing = 0;
   std::vector<TTimer*> FTimers;
   std::deque<std::function<void()>> FPosted;
 };

@@ -130,7 +130,29 @@ void TAligner::Run() {
 }  // namespace
 
 void SetAlign(QWidget* child, TAlign align, bool now) {
+  bool changed = GetAlign(child) != align;
   child->setProperty(kAlignProperty, static_cast<int>(align));
+  // Aligned at once, a child joins its side after the children already there, so that a form
+  // built one child at a time keeps child order.
+  constexpr int far = 30000;
+  if (now && changed) {
+    switch (align) {
+      case TAlign::alLeft:
+        child->move(far, child->y());
+        break;
+      case TAlign::alTop:
+        child->move(child->x(), far);
+        break;
+      case TAlign::alRight:
+        child->move(-far - child->width(), child->y());
+        break;
+      case TAlign::alBottom:
+        child->move(child->x(), -far - child->height());
+        break;
+      default:
+        break;
+    }
+  }
   QWidget* parent = child->parentWidget();
   if (!parent) return;
   TAligner* aligner = TAligner::Of(parent, true);

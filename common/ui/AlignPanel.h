@@ -19,9 +19,10 @@ namespace lecture {
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
-// Gives child an alignment inside its parent (which must be set) and lays the parent out, unless
-// now is false: a form that is being built gives every child its designed geometry and alignment
-// first and then lays itself out once, so that the designed positions decide the order.
+// Gives child an alignment inside its parent (which must be set) and lays the parent out: the
+// child joins its side after the children already aligned there. With now false nothing moves
+// until the next pass: a form that gives every child its designed geometry and alignment first and
+// then lays itself out once lets the designed positions decide the order.
 void SetAlign(QWidget* child, TAlign align, bool now = true);
 TAlign GetAlign(const QWidget* child);
 

@@ -39,29 +39,6 @@ QPixmap Picture(QSize size, int skin, bool dark = false, bool knob = false) {
   return p;
 }
 
-// A child aligned while the form is built joins its side after the children already there, as
-// the designed form has it.
-void Align(QWidget* w, TAlign align) {
-  constexpr int far = 30000;
-  switch (align) {
-    case TAlign::alLeft:
-      w->move(far, w->y());
-      break;
-    case TAlign::alTop:
-      w->move(w->x(), far);
-      break;
-    case TAlign::alRight:
-      w->move(-far, w->y());
-      break;
-    case TAlign::alBottom:
-      w->move(w->x(), -far);
-      break;
-    default:
-      break;
-  }
-  SetAlign(w, align);
-}
-
 TPanel* Panel(QWidget* parent, const char* name, TAlign align, int w, int h,
               std::optional<QColor> colour = {}, unsigned flags = 0, QPoint at = {}) {
   auto* p = new TPanel(parent, name);
@@ -69,7 +46,7 @@ TPanel* Panel(QWidget* parent, const char* name, TAlign align, int w, int h,
   if (colour) p->SetColor(*colour);
   if (flags & kHidden) p->hide();
   if (flags & kDisabled) p->setEnabled(false);
-  if (align != TAlign::alNone) Align(p, align);
+  if (align != TAlign::alNone) SetAlign(p, align);
   return p;
 }
 
@@ -92,7 +69,7 @@ TImage* Image(QWidget* parent, const char* name, TAlign align, QSize picture, in
   if (flags & kHidden) i->hide();
   if (flags & kHand) i->setCursor(Qt::PointingHandCursor);
   if (flags & kDisabled) i->setEnabled(false);
-  if (align != TAlign::alNone) Align(i, align);
+  if (align != TAlign::alNone) SetAlign(i, align);
   return i;
 }
 
@@ -110,7 +87,7 @@ TTwoStatusImage* Button(QWidget* parent, const char* name, TAlign align, QSize p
     b->setProperty("Hint", QString::fromUtf8(hint));
     if (showHint) b->setToolTip(QString::fromUtf8(hint));
   }
-  if (align != TAlign::alNone) Align(b, align);
+  if (align != TAlign::alNone) SetAlign(b, align);
   return b;
 }
 
@@ -119,7 +96,7 @@ QWidget* Splitter(QWidget* parent, const char* name, TAlign align, int w, int h,
   s->setObjectName(name);
   s->resize(w, h);
   s->setCursor(cursor);
-  Align(s, align);
+  SetAlign(s, align);
   return s;
 }
 

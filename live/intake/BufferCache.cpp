@@ -17,6 +17,11 @@ TBufferCache::~TBufferCache() {
     for (uint8_t* block : c.Free) delete[] block;
 }
 
+size_t TBufferCache::BlockSize(size_t size) {
+  size_t rounded = std::bit_ceil(std::max<size_t>(size, size_t{1} << MinShift));
+  return rounded > (size_t{1} << MaxShift) ? size : rounded;
+}
+
 TBytes TBufferCache::Get(size_t size) {
   size_t rounded = std::bit_ceil(std::max<size_t>(size, size_t{1} << MinShift));
   int shift = std::countr_zero(rounded);

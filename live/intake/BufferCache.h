@@ -34,6 +34,8 @@ class TBufferCache {
 
   // Never null, even for size 0; throws std::bad_alloc.
   TBytes Get(size_t size);
+  // The bytes a block for size really takes, which is what the intake's bounds count.
+  static size_t BlockSize(size_t size);
 
   size_t CachedBytes() const { return FCachedBytes.load(std::memory_order_relaxed); }
 

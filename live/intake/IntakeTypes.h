@@ -35,15 +35,25 @@ struct TFrameRecord {
   uint32_t FrameId = 0;
 };
 
+// What a queued record really holds in memory: its block (at least 1 KiB, so a flood of tiny
+// datagrams is not free) and the record itself.
+inline int64_t HeldBytes(const TPacketRecord& r) {
+  return static_cast<int64_t>(TBufferCache::BlockSize(static_cast<size_t>(r.PayloadSize)) +
+                              sizeof(TPacketRecord));
+}
+inline int64_t HeldBytes(const TFrameRecord& r) {
+  return static_cast<int64_t>(TBufferCache::BlockSize(static_cast<size_t>(r.Size)) + sizeof(TFrameRecord));
+}
+
 // Bounds on what a sender can make the viewer hold. A real screen frame is a few megabytes.
 struct TIntakeLimits {
   // A frame whose collected payload would exceed this is discarded with all its packets.
   int64_t MaxFrameBytes = 64 << 20;
-  // Payload held by all frames being collected; beyond it the frames with the smallest
-  // identifiers are evicted, as when the slots run out.
+  // Memory held by all frames being collected (payload blocks and part lists); beyond it the
+  // frames with the smallest identifiers are evicted, as when the slots run out.
   int64_t MaxCollectingBytes = 256 << 20;
-  // Payload waiting in each hand-over queue; beyond it a datagram is rejected, or a completed
-  // frame discarded, instead of queued.
+  // Memory held by the records waiting in each hand-over queue; beyond it a datagram is
+  // rejected, or a completed frame discarded, instead of queued.
   int64_t MaxQueuedBytes = 256 << 20;
   // Freed payload and frame blocks kept for reuse.
   int64_t MaxCachedBytes = 32 << 20;
@@ -90,8 +100,8 @@ class TIntakeGauge {
   TIntakeStats Snapshot() const;
 
   TCounters Counters;
-  std::atomic<int64_t> InputBytes{0};   // payload bytes in the input queue
-  std::atomic<int64_t> OutputBytes{0};  // frame bytes in the output queue
+  std::atomic<int64_t> InputBytes{0};   // HeldBytes of the records in the input queue
+  std::atomic<int64_t> OutputBytes{0};  // HeldBytes of the records in the output queue
 
  private:
   bool Zero(TStage stage) const { return FPending[stage].load(std::memory_order_acquire) == 0; }

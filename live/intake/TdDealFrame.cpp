@@ -22,7 +22,7 @@ void TTdDealFrame::SetFrameHandler(TFrameHandler handler) {
 
 void TTdDealFrame::Execute() {
   while (auto frame = TakeRecord<TFrameRecord>(*this, FFrameSemaphore, FFrameLock, FFrameQueue)) {
-    FGauge.OutputBytes.fetch_sub(frame->Size, std::memory_order_relaxed);
+    FGauge.OutputBytes.fetch_sub(HeldBytes(*frame), std::memory_order_relaxed);
     Deliver(*frame);
     frame.reset();
     FGauge.Counters.FramesDelivered.fetch_add(1, std::memory_order_relaxed);

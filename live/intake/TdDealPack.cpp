@@ -35,7 +35,7 @@ TTdDealPack::~TTdDealPack() {
 
 void TTdDealPack::Execute() {
   while (auto record = TakeRecord<TPacketRecord>(*this, FInputSemaphore, FInputLock, FInputQueue)) {
-    FGauge.InputBytes.fetch_sub(record->PayloadSize, std::memory_order_relaxed);
+    FGauge.InputBytes.fetch_sub(HeldBytes(*record), std::memory_order_relaxed);
     try {
       ProcessPacket(record->FrameId, record->PacketIndex, record->PacketCount, std::move(record->Payload),
                     record->PayloadSize);
@@ -97,17 +97,20 @@ void TTdDealPack::AddPart(TReassemblySlot& slot, uint32_t packetIndex, TBytes pa
   if (packetIndex >= slot.Parts.size()) {
     // A high index costs a long part list before any payload arrives; it counts towards what
     // the slots may hold (up to 65550 entries each).
-    size_t steps = packetIndex / TReassemblySlot::PartsStep + 1;
-    FCollectingBytes +=
-        static_cast<int64_t>((steps * TReassemblySlot::PartsStep - slot.Parts.size()) * sizeof(TPart));
-    slot.Parts.resize(steps * TReassemblySlot::PartsStep);
+    const size_t oldSize = slot.Parts.size();
+    slot.Parts.resize((packetIndex / TReassemblySlot::PartsStep + 1) * TReassemblySlot::PartsStep);
+    int64_t grown = static_cast<int64_t>((slot.Parts.size() - oldSize) * sizeof(TPart));
+    slot.HeldBytes += grown;
+    FCollectingBytes += grown;
   }
   TPart& part = slot.Parts[packetIndex];
   part.Size = size;
   part.Payload = std::move(payload);
   part.Filled = true;
   slot.TotalBytes += size;
-  FCollectingBytes += size;
+  int64_t held = static_cast<int64_t>(TBufferCache::BlockSize(static_cast<size_t>(size)));
+  slot.HeldBytes += held;
+  FCollectingBytes += held;
   ++slot.ReceivedCount;
   if (packetIndex < slot.ExpectedCount) ++slot.FilledBelowExpected;
 }
@@ -126,10 +129,8 @@ void TTdDealPack::SetExpectedCount(TReassemblySlot& slot, uint16_t count) {
 }
 
 void TTdDealPack::ClearSlot(TReassemblySlot& slot) {
-  FCollectingBytes -= slot.TotalBytes;
+  FCollectingBytes -= slot.HeldBytes;
   if (slot.Parts.size() > TReassemblySlot::PartsStep) {
-    FCollectingBytes -=
-        static_cast<int64_t>((slot.Parts.size() - TReassemblySlot::PartsStep) * sizeof(TPart));
     std::vector<TPart>(TReassemblySlot::PartsStep).swap(slot.Parts);
   } else {
     for (auto& part : slot.Parts) part = TPart{};
@@ -137,6 +138,7 @@ void TTdDealPack::ClearSlot(TReassemblySlot& slot) {
   slot.ExpectedCount = slot.ReceivedCount = slot.FilledBelowExpected = 0;
   slot.FrameId = 0;
   slot.TotalBytes = 0;
+  slot.HeldBytes = 0;
 }
 
 void TTdDealPack::Discard(TReassemblySlot& slot) {
@@ -158,35 +160,41 @@ void TTdDealPack::Complete(TReassemblySlot& slot) {
   // Only entries 0 .. ExpectedCount-1 make the frame; all of them are filled. Stray packets with
   // a larger index go with the slot.
   const size_t count = slot.ExpectedCount;
-  auto frame = std::make_unique<TFrameRecord>();
-  frame->FrameId = slot.FrameId;
-  if (count == 1) {
-    frame->Size = slot.Parts[0].Size;
-    frame->Data = std::move(slot.Parts[0].Payload);
-  } else {
-    int64_t size = 0;
-    for (size_t i = 0; i < count; ++i) size += slot.Parts[i].Size;
-    frame->Size = static_cast<int32_t>(size);
-    frame->Data = FBuffers.Get(static_cast<size_t>(size));
-    uint8_t* out = frame->Data.get();
-    for (size_t i = 0; i < count; ++i) {
-      const TPart& part = slot.Parts[i];
-      if (part.Size > 0) std::memcpy(out, part.Payload.get(), static_cast<size_t>(part.Size));
-      out += part.Size;
+  std::unique_ptr<TFrameRecord> frame;
+  try {
+    frame = std::make_unique<TFrameRecord>();
+    frame->FrameId = slot.FrameId;
+    if (count == 1) {
+      frame->Size = slot.Parts[0].Size;
+      frame->Data = std::move(slot.Parts[0].Payload);
+    } else {
+      int64_t size = 0;
+      for (size_t i = 0; i < count; ++i) size += slot.Parts[i].Size;
+      frame->Size = static_cast<int32_t>(size);
+      frame->Data = FBuffers.Get(static_cast<size_t>(size));
+      uint8_t* out = frame->Data.get();
+      for (size_t i = 0; i < count; ++i) {
+        const TPart& part = slot.Parts[i];
+        if (part.Size > 0) std::memcpy(out, part.Payload.get(), static_cast<size_t>(part.Size));
+        out += part.Size;
+      }
     }
+    if (!frame->Data) frame->Data = FBuffers.Get(0);  // never hand out null
+  } catch (const std::bad_alloc&) {
+    Discard(slot);  // no memory for the frame: it is lost, the slot is free again
+    return;
   }
-  if (!frame->Data) frame->Data = FBuffers.Get(0);  // never hand out null
   ClearSlot(slot);
 
-  const int64_t size = frame->Size;
-  if (FGauge.OutputBytes.fetch_add(size, std::memory_order_relaxed) + size > FLimits.MaxQueuedBytes) {
-    FGauge.OutputBytes.fetch_sub(size, std::memory_order_relaxed);
+  const int64_t held = HeldBytes(*frame);
+  if (FGauge.OutputBytes.fetch_add(held, std::memory_order_relaxed) + held > FLimits.MaxQueuedBytes) {
+    FGauge.OutputBytes.fetch_sub(held, std::memory_order_relaxed);
     FGauge.Counters.FramesDiscarded.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   FGauge.Begin(TIntakeGauge::Frames);
   if (!PutRecord(FOutputLock, FOutputQueue, frame.get())) {
-    FGauge.OutputBytes.fetch_sub(size, std::memory_order_relaxed);
+    FGauge.OutputBytes.fetch_sub(held, std::memory_order_relaxed);
     FGauge.Counters.FramesDiscarded.fetch_add(1, std::memory_order_relaxed);
     FGauge.End(TIntakeGauge::Frames);
     return;

@@ -31,6 +31,8 @@ struct TReassemblySlot {
   std::vector<TPart> Parts = std::vector<TPart>(PartsStep);
   // Filled entries below ExpectedCount: the frame is whole when this reaches ExpectedCount.
   uint16_t FilledBelowExpected = 0;
+  // Memory the slot holds beyond an empty one: payload blocks and part-list growth.
+  int64_t HeldBytes = 0;
 };
 
 class TTdDealPack final : public lecture::TThread {

@@ -75,31 +75,33 @@ int32_t TUnpack::Receive(const uint8_t* data, size_t size) {
   if (id == 0 || count < 0 || count > TTdDealPack::MaxPacketCount || index >= TTdDealPack::MaxPacketCount)
     return reject();
 
-  const int32_t payloadSize = static_cast<int32_t>(size - HeaderSize);
-  if (FGauge.InputBytes.fetch_add(payloadSize, std::memory_order_relaxed) + payloadSize >
-      FLimits.MaxQueuedBytes) {
-    FGauge.InputBytes.fetch_sub(payloadSize, std::memory_order_relaxed);
-    return reject();
-  }
   std::unique_ptr<TPacketRecord> record;
   try {
     record = std::make_unique<TPacketRecord>();
-    record->Payload = FBuffers.Get(static_cast<size_t>(payloadSize));
   } catch (const std::bad_alloc&) {
-    FGauge.InputBytes.fetch_sub(payloadSize, std::memory_order_relaxed);
     return reject();
   }
   record->FrameId = id;
   record->PacketIndex = index;
   record->PacketCount = count;
-  record->PayloadSize = payloadSize;
-  if (payloadSize > 0)
-    std::memcpy(record->Payload.get(), data + HeaderSize, static_cast<size_t>(payloadSize));
+  record->PayloadSize = static_cast<int32_t>(size - HeaderSize);
+  const int64_t held = HeldBytes(*record);
+  if (FGauge.InputBytes.fetch_add(held, std::memory_order_relaxed) + held > FLimits.MaxQueuedBytes) {
+    FGauge.InputBytes.fetch_sub(held, std::memory_order_relaxed);
+    return reject();
+  }
+  try {
+    record->Payload = FBuffers.Get(static_cast<size_t>(record->PayloadSize));
+  } catch (const std::bad_alloc&) {
+    FGauge.InputBytes.fetch_sub(held, std::memory_order_relaxed);
+    return reject();
+  }
+  if (record->PayloadSize > 0) std::memcpy(record->Payload.get(), data + HeaderSize, size - HeaderSize);
 
   FGauge.Begin(TIntakeGauge::Packets);
   if (!PutRecord(FLock, FQueue, record.get())) {
     // The queue could not grow: nothing was stored, so nothing may be counted for the thread.
-    FGauge.InputBytes.fetch_sub(payloadSize, std::memory_order_relaxed);
+    FGauge.InputBytes.fetch_sub(held, std::memory_order_relaxed);
     FGauge.End(TIntakeGauge::Packets);
     return reject();
   }

@@ -27,7 +27,9 @@ struct RJpegError {
   std::jmp_buf Jump;
 };
 
-[[noreturn]] void JpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<RJpegError*>(cinfo->err)->Jump, 1); }
+[[noreturn]] void JpegFail(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<RJpegError*>(cinfo->err)->Jump, 1);
+}
 
 void JpegMessage(j_common_ptr cinfo, int level) {
   // A file that ends early is decoded by libjpeg as grey rows after a warning; for the viewer it is
@@ -156,18 +158,19 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, QImage& image) {
 bool DecodeImage(const std::uint8_t* data, std::size_t size, QImage& image) {
   static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (size >= 8 && std::memcmp(data, pngSignature, 8) == 0) return DecodePng(data, size, image);
-  if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) return DecodeJpeg(data, size, image);
+  if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff)
+    return DecodeJpeg(data, size, image);
   return false;
 }
 
-bool InflatePicture(TBytes& stream) {
+bool InflatePicture(TPictureBytes& stream) {
   if (stream.size() < 4) return false;
   std::int32_t length = ReadInt32(stream.data());
   std::size_t packed = stream.size() - 4;
   // Deflate cannot expand beyond 1032:1, so a larger claim is a lie; refuse it before allocating.
   if (length < 0 || length > MaxInflatedPicture || std::uint64_t(length) > 1032ull * packed) return false;
   if (packed > std::numeric_limits<uInt>::max()) return false;
-  TBytes out(static_cast<std::size_t>(length));
+  TPictureBytes out(static_cast<std::size_t>(length));
   z_stream z;
   std::memset(&z, 0, sizeof z);
   if (inflateInit(&z) != Z_OK) return false;
@@ -206,7 +209,7 @@ int ReadOverlay(const std::uint8_t* data, std::size_t size, std::size_t& consume
   return flags;
 }
 
-bool UnpackPicture(TBytes& bytes, TPictureForm form, std::size_t& offset, ROverlay& overlay) {
+bool UnpackPicture(TPictureBytes& bytes, TPictureForm form, std::size_t& offset, ROverlay& overlay) {
   overlay = ROverlay();
   offset = 0;
   if (form != TPictureForm::Plain) {
@@ -236,7 +239,7 @@ bool DecodePicture(const std::uint8_t* data, std::size_t size, const ROverlay* o
   return true;
 }
 
-bool ReadScreenPicture(TBytes bytes, TPictureForm form, QImage& picture) {
+bool ReadScreenPicture(TPictureBytes bytes, TPictureForm form, QImage& picture) {
   std::size_t offset = 0;
   ROverlay overlay;
   if (!UnpackPicture(bytes, form, offset, overlay)) return false;

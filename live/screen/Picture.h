@@ -15,7 +15,7 @@
 
 namespace tovik {
 
-using TBytes = std::vector<std::uint8_t>;
+using TPictureBytes = std::vector<std::uint8_t>;
 
 enum class TPictureForm { Plain, Compressed, Overlay };
 
@@ -32,7 +32,7 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, QImage& image);
 
 // Replaces stream by the N bytes that its zlib data inflates to. False, with stream unchanged,
 // when the length word cannot be honest or the data is damaged or inflates to fewer bytes.
-bool InflatePicture(TBytes& stream);
+bool InflatePicture(TPictureBytes& stream);
 
 struct ROverlay {
   std::int32_t X = -1;  // -1 when no image was loaded
@@ -48,7 +48,7 @@ int ReadOverlay(const std::uint8_t* data, std::size_t size, std::size_t& consume
 
 // Turns the bytes of a picture file of the given form into the JPEG file inside it, found at
 // bytes[offset]. False when the viewer would drop the picture or has nothing to draw.
-bool UnpackPicture(TBytes& bytes, TPictureForm form, std::size_t& offset, ROverlay& overlay);
+bool UnpackPicture(TPictureBytes& bytes, TPictureForm form, std::size_t& offset, ROverlay& overlay);
 
 // The form the viewer reads a picture file in, by its name: "ghc" overlay, "ghj" compressed,
 // anything else plain.
@@ -60,6 +60,6 @@ bool DecodePicture(const std::uint8_t* data, std::size_t size, const ROverlay* o
 
 // The whole way from the bytes of a picture file to the picture the viewer would show, without
 // touching ScreenPicture.
-bool ReadScreenPicture(TBytes bytes, TPictureForm form, QImage& picture);
+bool ReadScreenPicture(TPictureBytes bytes, TPictureForm form, QImage& picture);
 
 }  // namespace tovik

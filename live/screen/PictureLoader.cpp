@@ -13,20 +13,23 @@ std::atomic<TDisplayPicThread*> DisplayPicThread{nullptr};
 
 namespace {
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
+    if (std::toupper(static_cast<unsigned char>(text[i])) !=
+        std::toupper(static_cast<unsigned char>(prefix[i])))
       return false;
   return true;
 }
 
-TBytes ReadFile(const std::string& path) {
+TPictureBytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
-  return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return TPictureBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -93,7 +96,7 @@ void TDisplayPicThread::Step() {
     return;
   }
   if (Terminated() || body.size() <= 8) return;
-  TBytes stream(body.begin(), body.end());
+  TPictureBytes stream(body.begin(), body.end());
   body = std::string();
   std::size_t position = 0;
   if (Contains(url, "ghj")) {
@@ -108,7 +111,7 @@ void TDisplayPicThread::Step() {
 
 void LoadPicture(const std::string& address, int indexForm, const TPictureFetch& fetch) {
   try {
-    TBytes bytes;
+    TPictureBytes bytes;
     if (StartsWithNoCase(address, "HTTP://")) {
       std::string body = fetch(address);
       bytes.assign(body.begin(), body.end());

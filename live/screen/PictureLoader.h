@@ -37,7 +37,7 @@ class TDisplayPicThread final : public lecture::TThread {
   // One step of the loop; public for the loop's own tests.
   void Step();
 
-  std::string LastUrl;                // address of the last picture decoded
+  std::string LastUrl;               // address of the last picture decoded
   std::uint32_t LastPostedTime = 0;  // CurrentResourceTime last announced for a slide
 
  protected:

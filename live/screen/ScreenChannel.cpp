@@ -24,7 +24,9 @@ void AddResource(const std::string& location, const std::string& curl, std::uint
   }
 }
 
-void FreeResource(PKelInfo& entry) { entry.reset(); }
+void FreeResource(PKelInfo& entry) {
+  entry.reset();
+}
 
 void ScreenFrameReceived(const std::uint8_t* data, std::int32_t size) {
   if (!data || size < 4) return;

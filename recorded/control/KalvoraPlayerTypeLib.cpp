@@ -1,5 +1,7 @@
 #include "recorded/control/KalvoraPlayerTypeLib.h"
 
+#include "recorded/model/DataCache.h"
+
 namespace kalvora {
 
 using namespace lecture;
@@ -18,11 +20,13 @@ TTypeInfo Enum(const char* name, const char* guid, std::vector<REnumValue> value
 }
 
 // A read-write property: its get, then its put.
-void Property(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type, bool hidden = false) {
+void Property(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type,
+              bool hidden = false) {
   funcs.push_back({id, name, INVOKE_PROPERTYGET, {}, type, hidden});
   funcs.push_back({id, name, INVOKE_PROPERTYPUT, {{"Value", type}}, types::Void(), hidden});
 }
-void ReadOnly(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type, bool hidden = false) {
+void ReadOnly(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type,
+              bool hidden = false) {
   funcs.push_back({id, name, INVOKE_PROPERTYGET, {}, type, hidden});
 }
 void Method(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, std::vector<RParamDesc> params = {}) {
@@ -70,9 +74,11 @@ TTypeInfo FormInterface() {
   ReadOnly(f, Length, "Length", types::Long());
   Property(f, Position, "Position", types::Long());
   Property(f, dispid::CoursewareSpec, "CoursewareSpec", types::Record("CoursewareSpec"));
-  Method(f, SetHttpCourseware, "SetHttpCourseware", {{"CoursewareUrl", types::Bstr()}, {"MmsPath", types::Bstr()}});
+  Method(f, SetHttpCourseware, "SetHttpCourseware",
+         {{"CoursewareUrl", types::Bstr()}, {"MmsPath", types::Bstr()}});
   Property(f, ShowMode, "ShowMode", types::Long());
-  Method(f, SetLiveCourseware, "SetLiveCourseware", {{"CoursewareUrl", types::Bstr()}, {"MmsUrl", types::Bstr()}});
+  Method(f, SetLiveCourseware, "SetLiveCourseware",
+         {{"CoursewareUrl", types::Bstr()}, {"MmsUrl", types::Bstr()}});
   Method(f, ShowAccessories, "ShowAccessories",
          {{"Mark", types::Long()},
           {"CourseInfo", types::Long()},
@@ -111,12 +117,13 @@ const TTypeLib& KalvoraPlayerTypeLib() {
     l.MajorVersion = 3;
     l.MinorVersion = 4;
     l.HelpString = "KalvoraPlayer Library";
-    TTypeInfo spec{TTypeKind::Record, "CoursewareSpec", GUID::FromString("a443c074-c694-4e23-b7d2-526084d4b447")};
+    TTypeInfo spec{TTypeKind::Record, "CoursewareSpec",
+                   GUID::FromString("a443c074-c694-4e23-b7d2-526084d4b447")};
     spec.Fields = {{"DataTransferType", types::Enum("DataTransferType")},
                    {"CoursewareUrl", types::Bstr()},
                    {"MmsRoot", types::Bstr()}};
-    TTypeInfo coclass{TTypeKind::CoClass, "KalvoraPlayerForm", CLSID_KalvoraPlayerForm, "KalvoraPlayerForm Control",
-                      TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL};
+    TTypeInfo coclass{TTypeKind::CoClass, "KalvoraPlayerForm", CLSID_KalvoraPlayerForm,
+                      "KalvoraPlayerForm Control", TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL};
     coclass.Impls = {{"IKalvoraPlayerForm", true, false}, {"IKalvoraPlayerFormEvents", true, true}};
     // Types stand before their first use, as IDL needs them.
     l.Types = {
@@ -124,7 +131,8 @@ const TTypeLib& KalvoraPlayerTypeLib() {
              {{"afbNone", 0}, {"afbSingle", 1}, {"afbSunken", 2}, {"afbRaised", 3}}),
         Enum("TxPrintScale", "70e6801e-d871-4339-b288-d5b7820fcc9d",
              {{"poNone", 0}, {"poProportional", 1}, {"poPrintToFit", 2}}),
-        Enum("TxMouseButton", "f0c083e0-aa8f-4226-9cb7-01f77a58f9ee", {{"mbLeft", 0}, {"mbRight", 1}, {"mbMiddle", 2}}),
+        Enum("TxMouseButton", "f0c083e0-aa8f-4226-9cb7-01f77a58f9ee",
+             {{"mbLeft", 0}, {"mbRight", 1}, {"mbMiddle", 2}}),
         Enum("DataTransferType", "d4b0c83e-9681-4dfb-a667-883413bf0925",
              {{"DT_LOCAL", DT_LOCAL}, {"DT_HTTP_COD", DT_HTTP_COD}, {"DT_HTTP_LIVE", DT_HTTP_LIVE}}),
         spec,

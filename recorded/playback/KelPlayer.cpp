@@ -128,20 +128,20 @@ void TStreamPlayer::ClampCurrent() {
 }
 
 void TStreamPlayer::LiveRefresh() {
+  std::int32_t count = FStream.ResourceCount();
+  bool removed = FStream.CurrentIndex >= count;
+  // A timer that is set stays as it is; so does a stream whose current resource is still the last.
+  if (!removed && (FTimer->Interval() != 0 || FStream.CurrentIndex >= count - 1)) return;
   if (FState == psPlaying) {
-    // Position is the clock at the last resource start; the timer is armed from now, so the next
-    // start must be measured from the clock now or it would come late by the time since then.
+    // Position is the clock at the last resource start, but the timer is armed from now: measure
+    // the next start from the clock now, or it comes late by the time since then.
     FPosition = GetPosition();
     FReferenceTick = FScheduler.Now();
   }
-  std::int32_t count = FStream.ResourceCount();
-  if (FStream.CurrentIndex >= count) {
-    ClampCurrent();
-    ScheduleNext(FStream.CurrentIndex);  // now the last: silences a timer set for a removed one
-    return;
-  }
-  if (FTimer->Interval() != 0) return;
-  if (FStream.CurrentIndex < count - 1) ScheduleNext(FStream.CurrentIndex);
+  // Moved to the last resource that still exists; scheduling then silences a timer that was set
+  // for a resource the reload removed.
+  if (removed) ClampCurrent();
+  ScheduleNext(FStream.CurrentIndex);
 }
 
 // ---------------------------------------------------------------------------------------------

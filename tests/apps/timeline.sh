@@ -74,11 +74,17 @@ done
 set +e; "$lecture" timeline "$work/none.kcw" > /dev/null 2> "$work/err"; rc=$?; set -e
 [ "$rc" = 1 ] && grep -q "none.kcw" "$work/err" || fail "missing courseware: rc $rc, $(cat "$work/err")"
 
-# The sample courseware plays through; every line has the five fields.
-if [ -f "$src/samples/sample.xml" ]; then
-  "$lecture" timeline "$src/samples/sample.xml" > "$work/sample.out"
-  [ -s "$work/sample.out" ] || fail "sample: no notifications"
-  awk -F'\t' 'NF != 5 || $1 !~ /^[0-9]+$/ || $3 !~ /^(Stopped|Playing|Paused)$/ { exit 1 }' "$work/sample.out" ||
-    fail "sample: malformed line"
-fi
+# The sample courseware, packed: every stream starts at once; equal starts step 1 ms apart.
+"$lecture" pack "$src/samples/sample.xml" "$work/sample.kcw" > /dev/null
+"$lecture" timeline "$work/sample.kcw" > "$work/sample.out"
+diff -u - "$work/sample.out" <<'OUT' || fail "sample"
+1	video	Playing	0	0
+1	lecture	Playing	0	0
+1	mark	Playing	0	0
+5001	lecture	Playing	1	0
+5001	mark	Playing	1	0
+5002	lecture	Playing	2	0
+9001	mark	Playing	2	0
+9002	lecture	Playing	3	0
+OUT
 echo ok

@@ -5,6 +5,7 @@
 #include <QMediaMetaData>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
 #include <algorithm>
@@ -13,6 +14,10 @@
 #include "common/components/qt/QtFillParent.h"
 
 namespace lecture {
+namespace {
+// How long a play waits for a source that keeps buffering without ever reporting itself loaded.
+constexpr int StartAnywayMs = 3000;
+}  // namespace
 
 TQtMediaEngine::TQtMediaEngine(QWidget* Parent)
     : FPlayer(new QMediaPlayer(this)), FAudio(new QAudioOutput(this)), FVideo(new QVideoWidget(Parent)) {
@@ -36,9 +41,18 @@ TQtMediaEngine::TQtMediaEngine(QWidget* Parent)
   connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus Status) {
     if (Status == QMediaPlayer::InvalidMedia || Status == QMediaPlayer::NoMedia) FStartWhenLoaded = false;
     if (Status == QMediaPlayer::EndOfMedia) FStoppedPosition = 0;
-    if (Status != QMediaPlayer::LoadedMedia || !FStartWhenLoaded) return;
-    FStartWhenLoaded = false;
-    FPlayer->play();
+    // The tracks are known once the media is loaded. A source that only ever reports buffering
+    // (a live source that never prerolls) starts after a grace period, losing its first cues.
+    if (!FStartWhenLoaded) return;
+    if (Status == QMediaPlayer::BufferedMedia || Status == QMediaPlayer::BufferingMedia ||
+        Status == QMediaPlayer::StalledMedia) {
+      QTimer::singleShot(StartAnywayMs, this, [this, opened = FOpenings] {
+        if (opened == FOpenings) StartIfWaiting();
+      });
+      return;
+    }
+    if (Status != QMediaPlayer::LoadedMedia) return;
+    StartIfWaiting();
   });
   connect(FVideo->videoSink(), &QVideoSink::subtitleTextChanged, this,
           [this](const QString& Text) { SubtitleText(Text); });
@@ -53,6 +67,7 @@ TQtMediaEngine::~TQtMediaEngine() {
 
 void TQtMediaEngine::Open(const std::string& Address) {
   FSource = Address;
+  ++FOpenings;
   FStoppedPosition = 0;
   FLastCue.clear();
   const QString text = QString::fromStdString(Address).trimmed();
@@ -65,17 +80,15 @@ void TQtMediaEngine::Open(const std::string& Address) {
   FPlayer->setSource(QUrl::fromUserInput(text, QDir::currentPath(), QUrl::AssumeLocalFile));
   // Auto start waits for the media to be loaded: the text track must be chosen before playing
   // begins, or the engine drops the cues it reads ahead.
-  FStartWhenLoaded = FAutoStart;
-  if (FPlayer->mediaStatus() == QMediaPlayer::LoadedMedia && FStartWhenLoaded) {
-    FStartWhenLoaded = false;
-    FPlayer->play();
-  }
+  FStartWhenLoaded = FAutoStart && FPlayer->mediaStatus() == QMediaPlayer::LoadingMedia;
+  if (FAutoStart && !FStartWhenLoaded) FPlayer->play();
   ScheduleUpdate();
 }
 
 void TQtMediaEngine::Play() {
-  FStartWhenLoaded = false;
-  FPlayer->play();
+  // Like auto start, a play asked for while the media loads waits for the text track.
+  FStartWhenLoaded = FPlayer->mediaStatus() == QMediaPlayer::LoadingMedia;
+  if (!FStartWhenLoaded) FPlayer->play();
   ScheduleUpdate();
 }
 
@@ -183,6 +196,13 @@ void TQtMediaEngine::ScheduleUpdate() {
       this, [this] { Update(); }, Qt::QueuedConnection);
 }
 
+void TQtMediaEngine::StartIfWaiting() {
+  if (!FStartWhenLoaded) return;
+  FStartWhenLoaded = false;
+  FPlayer->play();
+  ScheduleUpdate();
+}
+
 bool TQtMediaEngine::BufferingNow() const {
   switch (FPlayer->mediaStatus()) {
     case QMediaPlayer::StalledMedia:
@@ -191,7 +211,8 @@ bool TQtMediaEngine::BufferingNow() const {
     case QMediaPlayer::LoadingMedia:
       return FStartWhenLoaded || FPlayer->playbackState() == QMediaPlayer::PlayingState;
     case QMediaPlayer::LoadedMedia:
-      // Loaded, and playing is about to begin.
+    case QMediaPlayer::BufferedMedia:
+      // On the way to playing.
       return FStartWhenLoaded;
     default:
       return false;

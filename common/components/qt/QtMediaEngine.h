@@ -75,6 +75,7 @@ class TQtMediaEngine : public QObject {
 
  private:
   void ScheduleUpdate();
+  void StartIfWaiting();
   void Update();
   void SubtitleText(const QString& Text);
   EState Current() const;
@@ -88,6 +89,8 @@ class TQtMediaEngine : public QObject {
   std::string FSource;
   bool FAutoStart = true;
   bool FStartWhenLoaded = false;
+  // Counts openings, so that a wait begun for one media does not start the next.
+  unsigned FOpenings = 0;
   double FStoppedPosition = 0;
   bool FUpdatePending = false;
   EState FReported = EState::Stopped;

@@ -45,24 +45,45 @@ bool TScreenArea::event(QEvent* event) {
 void TScreenArea::ShowResource() {
   std::string type = Upper(CurrentResourceType.Get());
   try {
-    if (type == "SCR") ShowPicture();
-    else ShowPage(type);
+    if (type == "SCR")
+      ShowPicture();
+    else
+      ShowPage(type);
   } catch (...) {
     // A resource that cannot be shown leaves the screen as it was.
   }
 }
 
-void TScreenArea::ShowPage(const std::string&) {
+void TScreenArea::ShowPage(const std::string& type) {
   if (PanelWebBrowser->isHidden()) {
     PanelWebBrowser->show();
     PanelWebBrowser->raise();
     ScrollBoxScreen->SetHorzRange(0);
     ScrollBoxScreen->SetVertRange(0);
   }
+  if (!WebBrowser) return;
+  if (type == "PPT" || type == "HTML" || type == "PIC" || type == "URL") {
+    try {
+      WebBrowser->Navigate(CurrentResourceUrl.Get());
+    } catch (const lecture::EComponentError&) {
+      // An address the view refuses leaves the page it shows.
+    }
+  } else if (type == "PPTANI" && !WebBrowser->GetBusy()) {
+    // One animation step of the slide page an earlier "PPT" entry opened; while that page still
+    // loads, there is nothing to click yet.
+    WebBrowser->ClickFirstFrameBody();
+  }
 }
 
 void TScreenArea::ShowPicture() {
-  if (!PanelWebBrowser->isHidden()) PanelWebBrowser->hide();
+  if (!PanelWebBrowser->isHidden()) {
+    // Blank the page first, so that nothing of it is left running behind the picture.
+    try {
+      if (WebBrowser) WebBrowser->Navigate("about:blank");
+    } catch (const lecture::EComponentError&) {
+    }
+    PanelWebBrowser->hide();
+  }
   QImage picture;
   {
     // A shallow copy: the picture loader may replace ScreenPicture while we draw.
@@ -83,8 +104,10 @@ void TScreenArea::ShowPicture() {
   if (!picture.isNull()) {
     std::lock_guard lock(box->CanvasLock());
     QPainter painter(&box->BackCanvas());
-    if (FScrStretch) painter.drawImage(QRect(QPoint(0, 0), box->size()), picture);
-    else painter.drawImage(0, 0, picture);
+    if (FScrStretch)
+      painter.drawImage(QRect(QPoint(0, 0), box->size()), picture);
+    else
+      painter.drawImage(0, 0, picture);
   }
   box->Flip();
 }

@@ -3,7 +3,9 @@
 // surface inside a scroll box, and pages in the web page view laid over it. Only the UI thread
 // draws; everyone else posts WM_SHOWRESOURCE to ScreenWindow, which is this area.
 #include <QWidget>
+#include <memory>
 
+#include "common/components/WebPage.h"
 #include "live/screen/ui/DBufPaintBox.h"
 #include "live/screen/ui/ScrollBox.h"
 
@@ -24,6 +26,8 @@ class TScreenArea : public QWidget {
   TScrollBox* ScrollBoxScreen;
   TDBufPaintBox* DBufPaintBoxScreen;
   QWidget* PanelWebBrowser;
+  // The web page view inside PanelWebBrowser (made for it as its host window); none until given.
+  std::unique_ptr<lecture::IWebPage> WebBrowser;
 
   // Shows the current resource: the picture for type "SCR", otherwise the page.
   void ShowResource();

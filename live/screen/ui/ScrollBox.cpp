@@ -64,6 +64,8 @@ bool TScrollBox::viewportEvent(QEvent* event) {
   return QAbstractScrollArea::viewportEvent(event);
 }
 
-void TScrollBox::scrollContentsBy(int, int) { PlaceContent(); }
+void TScrollBox::scrollContentsBy(int, int) {
+  PlaceContent();
+}
 
 }  // namespace tovik

@@ -36,6 +36,17 @@ class TPrivateRegistry : public ::testing::Test {
   std::string FFolder;
 };
 
+// The code a call fails with (S_OK when it succeeds), with its error text in *message.
+inline HRESULT HResultOf(const std::function<void()>& call, std::string* message = nullptr) {
+  try {
+    call();
+  } catch (const EComError& e) {
+    if (message) *message = e.what();
+    return e.Code();
+  }
+  return S_OK;
+}
+
 // An events sink that records every event and may change in-out arguments.
 class TRecordingSink final : public TRefCounted, public IDispatch {
  public:
@@ -59,8 +70,8 @@ class TRecordingSink final : public TRefCounted, public IDispatch {
   HRESULT GetTypeInfo(const TTypeInfo**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(std::u16string_view, DISPID*) override { return DISP_E_UNKNOWNNAME; }
   HRESULT Invoke(DISPID id, std::uint16_t, std::vector<TVariant>& args, TVariant*, RExcepInfo*) override {
+    Events.push_back({id, args});  // as the object sent them
     if (OnEvent) OnEvent(id, args);
-    Events.push_back({id, args});
     return S_OK;
   }
 };

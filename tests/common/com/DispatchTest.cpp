@@ -18,15 +18,7 @@ const std::string CounterLibrary = LECTURE_TEST_COUNTER_LIBRARY;
 const CLSID CounterClsid = GUID::FromString("f54875bd-0975-4f51-ae64-91a4f2c99558");
 const IID CounterEvents = GUID::FromString("373c704d-b1c5-4818-b48a-cbc88c06ca98");
 
-HRESULT ErrorOf(const std::function<void()>& call, std::string* message = nullptr) {
-  try {
-    call();
-  } catch (const EComError& e) {
-    if (message) *message = e.what();
-    return e.Code();
-  }
-  return S_OK;
-}
+using testing::HResultOf;
 
 class DispatchTest : public TPrivateRegistry {
  protected:
@@ -82,7 +74,7 @@ TEST_F(DispatchTest, CreationByProgIdFailsCleanlyWhenTheRegistrationIsWrong) {
     RegisterLibrary(CounterLibrary);
     c.Break();
     std::string message;
-    EXPECT_EQ(ErrorOf([&] { CreateObject(c.Create); }, &message), c.Expected);
+    EXPECT_EQ(HResultOf([&] { CreateObject(c.Create); }, &message), c.Expected);
     EXPECT_FALSE(message.empty());
   }
   EXPECT_FALSE(TRegistryStore().Load().KeyExists(
@@ -178,7 +170,7 @@ TEST_F(DispatchTest, FailuresBecomeCodesWithTheErrorText) {
   }
   // The helpers carry the code and text on to the host.
   std::string message;
-  EXPECT_EQ(ErrorOf([&] { CallMethod(FCounter.Get(), u"Fail", {TVariant(u"über")}); }, &message),
+  EXPECT_EQ(HResultOf([&] { CallMethod(FCounter.Get(), u"Fail", {TVariant(u"über")}); }, &message),
             E_UNEXPECTED);
   EXPECT_EQ(message, "über");
 }
@@ -211,7 +203,7 @@ TEST_F(DispatchTest, OneSinkReceivesEventsByDispid) {
   auto second = MakeComObject<TRecordingSink>();
   std::uint32_t cookie = ConnectEvents(FCounter.Get(), CounterEvents, static_cast<IDispatch*>(first.Get()));
   EXPECT_EQ(
-      ErrorOf([&] { ConnectEvents(FCounter.Get(), CounterEvents, static_cast<IDispatch*>(second.Get())); }),
+      HResultOf([&] { ConnectEvents(FCounter.Get(), CounterEvents, static_cast<IDispatch*>(second.Get())); }),
       CONNECT_E_ADVISELIMIT);
 
   PutProperty(FCounter.Get(), u"Value", TVariant(7));
@@ -225,14 +217,14 @@ TEST_F(DispatchTest, OneSinkReceivesEventsByDispid) {
   };
   EXPECT_EQ(CallMethod(FCounter.Get(), u"Press", {TVariant(std::int16_t(65))}), TVariant(std::int16_t(66)));
 
-  EXPECT_EQ(ErrorOf([&] { DisconnectEvents(FCounter.Get(), CounterEvents, cookie + 1); }),
+  EXPECT_EQ(HResultOf([&] { DisconnectEvents(FCounter.Get(), CounterEvents, cookie + 1); }),
             CONNECT_E_NOCONNECTION);
   DisconnectEvents(FCounter.Get(), CounterEvents, cookie);
   PutProperty(FCounter.Get(), u"Value", TVariant(8));
   EXPECT_EQ(first->Events.size(), 2u);
   // Only one events interface is offered.
   EXPECT_EQ(
-      ErrorOf([&] { ConnectEvents(FCounter.Get(), IID_IDispatch, static_cast<IDispatch*>(second.Get())); }),
+      HResultOf([&] { ConnectEvents(FCounter.Get(), IID_IDispatch, static_cast<IDispatch*>(second.Get())); }),
       CONNECT_E_NOCONNECTION);
 
   // The place is free again.
@@ -254,7 +246,7 @@ TEST_F(DispatchTest, CallsFromAnotherThreadFailAndChangeNothing) {
     DISPID id;
     names = FCounter->GetIDsOfNames(u"Value", &id);
     connect =
-        ErrorOf([&] { ConnectEvents(FCounter.Get(), CounterEvents, static_cast<IDispatch*>(sink.Get())); });
+        HResultOf([&] { ConnectEvents(FCounter.Get(), CounterEvents, static_cast<IDispatch*>(sink.Get())); });
   });
   other.join();
   EXPECT_EQ(invoke, RPC_E_WRONG_THREAD);

@@ -130,6 +130,33 @@ TEST(VirtualScheduler, HandlersMayArmTimersPostAndProcessMessages) {
   EXPECT_EQ(log.Events, (Events{"first@10", "posted@10", "after@10", "second@35"}));
 }
 
+TEST(VirtualScheduler, SleepInsideAHandlerLetsTimeAndTimersPass) {
+  // The "pump messages and sleep until 100 ms have passed" loops of long operations must end in
+  // virtual time too, with the timers due meanwhile fired inside them.
+  TVirtualScheduler s;
+  TLog log{s, {}};
+  auto tick = s.CreateTimer(), slow = s.CreateTimer();
+  tick->OnTimer([&] { log.Add("tick"); });
+  tick->SetInterval(30);
+  tick->SetEnabled(true);
+  slow->OnTimer([&] {
+    slow->SetEnabled(false);
+    log.Add("begin");
+    TTick start = s.Now();
+    while (static_cast<TTick>(s.Now() - start) < 100) {
+      s.ProcessMessages();
+      s.Sleep(10);
+    }
+    log.Add("end");
+  });
+  slow->SetInterval(50);
+  slow->SetEnabled(true);
+  s.Advance(200);
+  EXPECT_EQ(log.Events, (Events{"tick@30", "begin@50", "tick@60", "tick@90", "tick@120", "tick@150",
+                                "end@150", "tick@180"}));
+  EXPECT_EQ(s.Elapsed(), 200u);
+}
+
 TEST(VirtualScheduler, PostedMessagesRunInOrderBeforeLaterTimers) {
   TVirtualScheduler s;
   TLog log{s, {}};

@@ -157,3 +157,30 @@ TEST(AlignPanel, PanelColourAndParentColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AlignPanel, ChildrenAlignedOneAtATimeKeepChildOrder) {
+  App();
+  QWidget parent;
+  parent.resize(300, 100);
+  std::vector<QWidget*> lefts, rights;
+  for (int i = 0; i < 3; ++i) {
+    auto* l = new QWidget(&parent);
+    l->resize(10 * (i + 1), 5);
+    lecture::SetAlign(l, TAlign::alLeft);
+    lefts.push_back(l);
+    auto* r = new QWidget(&parent);
+    r->resize(20, 5);
+    lecture::SetAlign(r, TAlign::alRight);
+    rights.push_back(r);
+  }
+  EXPECT_EQ(lefts[0]->x(), 0);
+  EXPECT_EQ(lefts[1]->x(), 10);
+  EXPECT_EQ(lefts[2]->x(), 30);
+  EXPECT_EQ(rights[0]->x(), 280);
+  EXPECT_EQ(rights[1]->x(), 260);
+  EXPECT_EQ(rights[2]->x(), 240);
+}
+
+}  // namespace

@@ -187,30 +187,33 @@ TEST(Unpack, HighIndexGrowsThePartListInStepsOfFifty) {
 }
 
 TEST(Unpack, BoundsOnFrameSizeAndCollectedBytes) {
+  // A 3000-byte payload takes a 4 KiB block, a one-byte payload a 1 KiB block.
   TIntakeLimits limits;
-  limits.MaxFrameBytes = 100;
-  limits.MaxCollectingBytes = 150;
+  limits.MaxFrameBytes = 5000;
+  limits.MaxCollectingBytes = 10000;
   TUnpack unpack(limits);
   TCollector out;
   out.Attach(unpack);
-  const std::string sixty(60, 's');
-  // A frame over 100 bytes is discarded as soon as it would pass the bound.
-  Send(unpack, Datagram(3, 0, 1, sixty));
-  Send(unpack, Datagram(3, 1, 1, sixty));
+  const std::string big(3000, 's');
+  // A frame over 5000 payload bytes is discarded as soon as it would pass the bound.
+  Send(unpack, Datagram(3, 0, 1, big));
+  Send(unpack, Datagram(3, 1, 1, big));
   unpack.WaitIdle();
   EXPECT_EQ(unpack.Stats().FramesDiscarded, 1u);
   for (const auto& s : unpack.DealPack().Slots()) EXPECT_EQ(s.FrameId, 0u);
 
-  // Three frames collecting 60 bytes each pass the 150-byte total: the smallest identifier goes.
-  Send(unpack, Datagram(2, 0, 30, sixty));
-  Send(unpack, Datagram(2, 0, 20, sixty));
-  Send(unpack, Datagram(2, 0, 40, sixty));
-  Send(unpack, Datagram(2, 1, 20, "x"));
+  // Three frames collecting 4 KiB each pass the 10000-byte total: the smallest identifier goes.
+  Send(unpack, Datagram(2, 0, 30, big));
+  Send(unpack, Datagram(2, 0, 20, big));
+  Send(unpack, Datagram(2, 0, 40, big));
   Send(unpack, Datagram(2, 1, 30, "y"));
   Send(unpack, Datagram(2, 1, 40, "z"));
+  Send(unpack, Datagram(2, 1, 20, "x"));  // too late: starts frame 20 anew
   unpack.WaitIdle();
-  EXPECT_EQ(out.Frames, (std::vector<std::string>{sixty + "y", sixty + "z"}));
+  EXPECT_EQ(out.Frames, (std::vector<std::string>{big + "y", big + "z"}));
   EXPECT_EQ(unpack.Stats().FramesDiscarded, 2u);
+  EXPECT_EQ(unpack.DealPack().Slots()[0].FrameId, 20u);
+  EXPECT_EQ(unpack.DealPack().Slots()[0].ReceivedCount, 1);
 }
 
 TEST(Unpack, LongPartListsCountTowardsTheCollectedBytes) {
@@ -233,18 +236,19 @@ TEST(Unpack, LongPartListsCountTowardsTheCollectedBytes) {
 }
 
 TEST(Unpack, QueuedBytesBound) {
+  // What a queued record holds is its block (1500 bytes: 2 KiB, 3000 bytes: 4 KiB) and itself.
   TIntakeLimits limits;
-  limits.MaxQueuedBytes = 50;
+  limits.MaxQueuedBytes = 3000;
   TUnpack unpack(limits);
   TCollector out;
   out.Attach(unpack);
-  EXPECT_EQ(Send(unpack, Datagram(1, 0, 1, std::string(51, 'x'))), -1);
-  EXPECT_EQ(Send(unpack, Datagram(1, 0, 2, std::string(50, 'y'))), 0);
+  EXPECT_EQ(Send(unpack, Datagram(1, 0, 1, std::string(3000, 'x'))), -1);
+  EXPECT_EQ(Send(unpack, Datagram(1, 0, 2, std::string(1500, 'y'))), 0);
   unpack.WaitIdle();
-  EXPECT_EQ(out.Frames, std::vector<std::string>{std::string(50, 'y')});
+  EXPECT_EQ(out.Frames, std::vector<std::string>{std::string(1500, 'y')});
 
-  // With the handler held on one frame, completed frames wait in the output queue up to the
-  // bound; the one beyond it is discarded.
+  // With the handler held on one frame, completed frames (1 KiB blocks) wait in the output queue
+  // up to the bound; the third is discarded.
   std::binary_semaphore entered{0}, release{0};
   std::vector<int32_t> sizes;
   unpack.SetFrameHandler([&](const uint8_t*, int32_t size) {

@@ -19,7 +19,7 @@
 
 namespace tovik::test {
 
-using TBytes = std::vector<std::uint8_t>;
+using TPictureBytes = std::vector<std::uint8_t>;
 
 // A picture of one colour with a differently coloured 8x8 block at its top-left corner, so that
 // position and scaling can be checked.
@@ -31,7 +31,7 @@ inline QImage MakeImage(int width, int height, QColor fill, QColor corner = Qt::
   return image;
 }
 
-inline TBytes EncodeJpeg(const QImage& source, int quality = 95, bool progressive = false) {
+inline TPictureBytes EncodeJpeg(const QImage& source, int quality = 95, bool progressive = false) {
   QImage image = source.convertToFormat(QImage::Format_RGB888);
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
@@ -54,12 +54,12 @@ inline TBytes EncodeJpeg(const QImage& source, int quality = 95, bool progressiv
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  TBytes bytes(out, out + size);
+  TPictureBytes bytes(out, out + size);
   std::free(out);
   return bytes;
 }
 
-inline TBytes EncodePng(const QImage& source) {
+inline TPictureBytes EncodePng(const QImage& source) {
   QImage image = source.convertToFormat(QImage::Format_ARGB32);
   png_image png;
   std::memset(&png, 0, sizeof png);
@@ -69,45 +69,48 @@ inline TBytes EncodePng(const QImage& source) {
   png.format = PNG_FORMAT_BGRA;
   png_alloc_size_t size = 0;
   png_image_write_to_memory(&png, nullptr, &size, 0, image.constBits(), image.bytesPerLine(), nullptr);
-  TBytes bytes(size);
-  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.constBits(), image.bytesPerLine(), nullptr))
+  TPictureBytes bytes(size);
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.constBits(), image.bytesPerLine(),
+                                 nullptr))
     throw std::runtime_error("png encode");
   bytes.resize(size);
   return bytes;
 }
 
-inline void PutInt32(TBytes& out, std::int32_t value) {
+inline void PutInt32(TPictureBytes& out, std::int32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(std::uint32_t(value) >> (8 * i)));
 }
 
 // 32-bit length of the inflated bytes, then their zlib stream. claimed overrides the length word.
-inline TBytes Compress(const TBytes& plain, std::optional<std::int64_t> claimed = {}) {
+inline TPictureBytes Compress(const TPictureBytes& plain, std::optional<std::int64_t> claimed = {}) {
   uLongf size = compressBound(uLong(plain.size()));
-  TBytes packed(size);
+  TPictureBytes packed(size);
   compress(packed.data(), &size, plain.data(), uLong(plain.size()));
   packed.resize(size);
-  TBytes out;
+  TPictureBytes out;
   PutInt32(out, std::int32_t(claimed.value_or(std::int64_t(plain.size()))));
   out.insert(out.end(), packed.begin(), packed.end());
   return out;
 }
 
-inline TBytes Concat(std::initializer_list<TBytes> parts) {
-  TBytes out;
+inline TPictureBytes Concat(std::initializer_list<TPictureBytes> parts) {
+  TPictureBytes out;
   for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
-inline TBytes Truncated(TBytes bytes, std::size_t keep) {
+inline TPictureBytes Truncated(TPictureBytes bytes, std::size_t keep) {
   bytes.resize(keep);
   return bytes;
 }
 
 // The 8 bytes every compressed picture starts with once inflated; the viewer skips them.
-inline TBytes Skipped() { return TBytes{'G', 'H', 'J', 'P', 'I', 'C', '0', '1'}; }
+inline TPictureBytes Skipped() {
+  return TPictureBytes{'G', 'H', 'J', 'P', 'I', 'C', '0', '1'};
+}
 
-inline TBytes OverlayRecord(std::int32_t x, std::int32_t y, const TBytes& image) {
-  TBytes out;
+inline TPictureBytes OverlayRecord(std::int32_t x, std::int32_t y, const TPictureBytes& image) {
+  TPictureBytes out;
   PutInt32(out, std::int32_t(12 + image.size()));
   PutInt32(out, x);
   PutInt32(out, y);
@@ -115,9 +118,11 @@ inline TBytes OverlayRecord(std::int32_t x, std::int32_t y, const TBytes& image)
   return out;
 }
 
-inline TBytes CompressedPicture(const TBytes& jpeg) { return Compress(Concat({Skipped(), jpeg})); }
+inline TPictureBytes CompressedPicture(const TPictureBytes& jpeg) {
+  return Compress(Concat({Skipped(), jpeg}));
+}
 
-inline TBytes OverlayPicture(const TBytes& record, const TBytes& jpeg) {
+inline TPictureBytes OverlayPicture(const TPictureBytes& record, const TPictureBytes& jpeg) {
   return Compress(Concat({Skipped(), record, jpeg}));
 }
 

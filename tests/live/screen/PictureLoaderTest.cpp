@@ -18,7 +18,7 @@ using lecture::test::TTestHttpServer;
 
 const QColor kBlue(30, 60, 200), kRed(220, 30, 30), kGreen(20, 200, 60);
 
-TBytes Picture(QColor colour, int width = 32, int height = 24) {
+TPictureBytes Picture(QColor colour, int width = 32, int height = 24) {
   return EncodeJpeg(MakeImage(width, height, colour, colour));
 }
 
@@ -41,6 +41,11 @@ class PictureLoaderTest : public ::testing::Test {
 // The loop of the picture thread, one step at a time: every pause reports that a step is over and
 // waits for the test to allow the next one.
 class TSteppedThread {
+ private:
+  // Made before the thread, which uses them from its first step on.
+  std::binary_semaphore FStepped{0}, FGo{0};
+  bool FEnded = false;
+
  public:
   TSteppedThread()
       : Thread(false, FetchPicture, [this](TDisplayPicThread&, std::uint32_t ms) {
@@ -63,12 +68,6 @@ class TSteppedThread {
     Thread.WaitFor();
   }
 
- private:
-  // Built before the thread, which uses them from its first step on.
-  std::binary_semaphore FStepped{0}, FGo{0};
-  bool FEnded = false;
-
- public:
   std::vector<std::uint32_t> Pauses;  // written by the thread, read after a step is over
   TDisplayPicThread Thread;
 };
@@ -161,7 +160,7 @@ TEST_F(PictureLoaderTest, ASelfFreeingPictureThreadClearsItsReferenceWhenAskedTo
 
 TEST_F(PictureLoaderTest, LoadPictureReadsFilesAndAddressesInTheFormOfTheIndex) {
   lecture::test::TTempDir dir;
-  TBytes record = OverlayRecord(4, 4, EncodePng(MakeImage(8, 8, kGreen, kGreen)));
+  TPictureBytes record = OverlayRecord(4, 4, EncodePng(MakeImage(8, 8, kGreen, kGreen)));
   auto file = dir.Write("p1.jpg", AsString(Picture(kRed)));
   dir.Write("p2.ghj", AsString(CompressedPicture(Picture(kGreen))));
   Server.SetBody("/od/p3.jpg", AsString(Picture(kGreen)));
@@ -200,11 +199,13 @@ TEST_F(PictureLoaderTest, LoadPictureShowsNothingForWhatItCannotHave) {
   Server.SetAnswer("/od/gone.jpg", RHttpAnswer(404));
   Server.SetBody("/od/bad.jpg", "not a picture at all");
   const std::pair<std::string, int> cases[] = {
-      {(dir.Path() / "none.jpg").string(), 2}, {Server.Url("/od/gone.jpg"), 2}, {Server.Url("/od/bad.jpg"), 2},
-      {plain.string(), 1},  // a plain picture read as compressed
+      {(dir.Path() / "none.jpg").string(), 2},
+      {Server.Url("/od/gone.jpg"), 2},
+      {Server.Url("/od/bad.jpg"), 2},
+      {plain.string(), 1},   // a plain picture read as compressed
       {packed.string(), 2},  // a compressed picture read as plain
   };
-  TBytes blue = Picture(kBlue);
+  TPictureBytes blue = Picture(kBlue);
   ASSERT_TRUE(DecodePicture(blue.data(), blue.size()));
   for (const auto& [address, form] : cases) {
     SCOPED_TRACE(address);

@@ -11,12 +11,12 @@ using namespace tovik::test;
 
 const QColor kBlue(30, 60, 200), kYellow(240, 220, 40), kGreen(20, 200, 60), kRed(220, 30, 30);
 
-TBytes BluePicture() {
+TPictureBytes BluePicture() {
   return EncodeJpeg(MakeImage(64, 48, kBlue, kYellow));
 }
 
 // A JPEG whose frame header claims other dimensions than its data holds.
-TBytes WithClaimedSize(TBytes jpeg, std::uint16_t width, std::uint16_t height) {
+TPictureBytes WithClaimedSize(TPictureBytes jpeg, std::uint16_t width, std::uint16_t height) {
   for (std::size_t i = 0; i + 9 < jpeg.size(); ++i)
     if (jpeg[i] == 0xff && (jpeg[i + 1] == 0xc0 || jpeg[i + 1] == 0xc2)) {
       jpeg[i + 5] = std::uint8_t(height >> 8), jpeg[i + 6] = std::uint8_t(height);
@@ -27,12 +27,12 @@ TBytes WithClaimedSize(TBytes jpeg, std::uint16_t width, std::uint16_t height) {
 }
 
 TEST(PictureTest, EachFormDecodesToThePictureInside) {
-  TBytes blue = BluePicture();
-  TBytes greenPng = EncodePng(MakeImage(10, 6, kGreen, kGreen));
-  TBytes redJpeg = EncodeJpeg(MakeImage(16, 16, kRed, kRed));
+  TPictureBytes blue = BluePicture();
+  TPictureBytes greenPng = EncodePng(MakeImage(10, 6, kGreen, kGreen));
+  TPictureBytes redJpeg = EncodeJpeg(MakeImage(16, 16, kRed, kRed));
   struct Case {
     const char* name;
-    TBytes file;
+    TPictureBytes file;
     TPictureForm form;
     QPoint overlayAt;  // (-1, -1): no overlay expected
     QColor overlayColour;
@@ -46,7 +46,7 @@ TEST(PictureTest, EachFormDecodesToThePictureInside) {
        {}},
       {"compressed", CompressedPicture(blue), TPictureForm::Compressed, {-1, -1}, {}},
       {"overlay record without image",
-       OverlayPicture(TBytes{0, 0, 0, 0}, blue),
+       OverlayPicture(TPictureBytes{0, 0, 0, 0}, blue),
        TPictureForm::Overlay,
        {-1, -1},
        {}},
@@ -78,24 +78,24 @@ TEST(PictureTest, EachFormDecodesToThePictureInside) {
 }
 
 TEST(PictureTest, BadFilesAreDroppedWholeAndLeaveTheShownPictureAlone) {
-  TBytes blue = BluePicture();
-  TBytes packed = CompressedPicture(blue);
-  TBytes damaged = packed;
+  TPictureBytes blue = BluePicture();
+  TPictureBytes packed = CompressedPicture(blue);
+  TPictureBytes damaged = packed;
   for (std::size_t i = 10; i < 40 && i < damaged.size(); ++i) damaged[i] ^= 0x5a;
-  TBytes garbageImage(40, 0x42);
+  TPictureBytes garbageImage(40, 0x42);
   garbageImage[0] = 0xff, garbageImage[1] = 0xd8, garbageImage[2] = 0xff;
-  TBytes pastTheData;
+  TPictureBytes pastTheData;
   PutInt32(pastTheData, 5000);
   PutInt32(pastTheData, 1);
   PutInt32(pastTheData, 1);
   struct Case {
     const char* name;
-    TBytes file;
+    TPictureBytes file;
     TPictureForm form;
   };
   const Case cases[] = {
       {"empty", {}, TPictureForm::Plain},
-      {"not a JPEG", TBytes(500, 0x33), TPictureForm::Plain},
+      {"not a JPEG", TPictureBytes(500, 0x33), TPictureForm::Plain},
       {"truncated JPEG", Truncated(blue, blue.size() / 2), TPictureForm::Plain},
       {"JPEG without its end", Truncated(blue, blue.size() - 2), TPictureForm::Plain},
       {"JPEG claiming 60000 x 60000", WithClaimedSize(blue, 60000, 60000), TPictureForm::Plain},
@@ -108,11 +108,12 @@ TEST(PictureTest, BadFilesAreDroppedWholeAndLeaveTheShownPictureAlone) {
        TPictureForm::Compressed},
       {"negative length", Compress(Concat({Skipped(), blue}), -5), TPictureForm::Compressed},
       {"only the skipped bytes", Compress(Skipped()), TPictureForm::Compressed},
-      {"length word only", TBytes{0, 1, 0, 0}, TPictureForm::Compressed},
-      {"overlay record of 1 byte", OverlayPicture(TBytes{1, 0, 0, 0}, blue), TPictureForm::Overlay},
-      {"overlay record of 12 bytes", OverlayPicture(Concat({TBytes{12, 0, 0, 0}, TBytes(8, 0)}), blue),
+      {"length word only", TPictureBytes{0, 1, 0, 0}, TPictureForm::Compressed},
+      {"overlay record of 1 byte", OverlayPicture(TPictureBytes{1, 0, 0, 0}, blue), TPictureForm::Overlay},
+      {"overlay record of 12 bytes",
+       OverlayPicture(Concat({TPictureBytes{12, 0, 0, 0}, TPictureBytes(8, 0)}), blue),
        TPictureForm::Overlay},
-      {"overlay record past the data", Compress(Concat({Skipped(), pastTheData, TBytes(100, 7)})),
+      {"overlay record past the data", Compress(Concat({Skipped(), pastTheData, TPictureBytes(100, 7)})),
        TPictureForm::Overlay},
       {"overlay image that does not decode", OverlayPicture(OverlayRecord(0, 0, garbageImage), blue),
        TPictureForm::Overlay},
@@ -131,7 +132,7 @@ TEST(PictureTest, BadFilesAreDroppedWholeAndLeaveTheShownPictureAlone) {
     EXPECT_FALSE(ReadScreenPicture(c.file, c.form, picture));
     EXPECT_EQ(picture, shown);
     // The viewer's own path: unpack, then decode into the shared picture.
-    TBytes bytes = c.file;
+    TPictureBytes bytes = c.file;
     std::size_t offset = 0;
     ROverlay overlay;
     if (UnpackPicture(bytes, c.form, offset, overlay)) {
@@ -143,7 +144,7 @@ TEST(PictureTest, BadFilesAreDroppedWholeAndLeaveTheShownPictureAlone) {
 }
 
 TEST(PictureTest, DecodePictureReplacesTheShownPicture) {
-  TBytes blue = BluePicture();
+  TPictureBytes blue = BluePicture();
   ASSERT_TRUE(DecodePicture(blue.data(), blue.size()));
   std::lock_guard lock(PictureLock);
   EXPECT_EQ(ScreenPicture.size(), QSize(64, 48));
@@ -151,10 +152,10 @@ TEST(PictureTest, DecodePictureReplacesTheShownPicture) {
 }
 
 TEST(PictureTest, OverlayFlagsTellWhatTheRecordHolds) {
-  TBytes png = EncodePng(MakeImage(4, 4, kRed));
+  TPictureBytes png = EncodePng(MakeImage(4, 4, kRed));
   struct Case {
     const char* name;
-    TBytes data;
+    TPictureBytes data;
     int flags;
     std::size_t consumed;
     bool image;
@@ -163,7 +164,8 @@ TEST(PictureTest, OverlayFlagsTellWhatTheRecordHolds) {
       {"empty record, nothing after", {0, 0, 0, 0}, 0, 4, false},
       {"empty record, picture after", {0, 0, 0, 0, 0xff, 0xd8}, 3, 4, false},
       {"image, nothing after", OverlayRecord(3, 4, png), 1, 12 + png.size(), true},
-      {"image, picture after", Concat({OverlayRecord(3, 4, png), TBytes{0xff}}), 3, 12 + png.size(), true},
+      {"image, picture after", Concat({OverlayRecord(3, 4, png), TPictureBytes{0xff}}), 3, 12 + png.size(),
+       true},
       {"length 7", {7, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, -1, 0, false},
       {"length past the data", Truncated(OverlayRecord(3, 4, png), 20), -1, 0, false},
       {"no length", {0, 0}, -1, 0, false},

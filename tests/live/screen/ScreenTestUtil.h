@@ -33,7 +33,9 @@ struct TPostCounter : QObject {
   }
 };
 
-inline std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string AsString(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 inline QImage Shown() {
   std::lock_guard lock(PictureLock);

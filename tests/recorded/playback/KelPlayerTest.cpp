@@ -221,7 +221,8 @@ TEST_F(Player, CommandsAndTimerEventsMayArriveWhileAViewUpdates) {
                                   S.ProcessMessages();
                                 }
                               });
-  RCoursewareSpec spec{DT_LOCAL, Dir.Write("r.kcw", Pack(CoursewareXml({{"lecture", {{0}, {1000}, {10000}}}}))), ""};
+  RCoursewareSpec spec{DT_LOCAL,
+                       Dir.Write("r.kcw", Pack(CoursewareXml({{"lecture", {{0}, {1000}, {10000}}}}))), ""};
   p = std::make_unique<TKelPlayer>(spec, views, S);
   p->Initialize();
   p->Play();
@@ -320,16 +321,53 @@ TEST_F(HttpPlayer, OpeningFailuresPropagate) {
   EXPECT_ANY_THROW(Start(missing));
 }
 
-TEST_F(HttpPlayer, LiveReloadAppendsAResourceThatBecomesCurrentAtItsStart) {
-  Serve({{"lecture", {{0}, {1000}}}});
+TEST_F(HttpPlayer, LiveReloadAppendsResourcesThatBecomeCurrentAtTheirStarts) {
+  struct RCase {
+    const char* Name;
+    std::vector<RRes> Appended;  // after resources at 0 and 1000, current since 1001
+    Lines Expected;              // after the first two
+  };
+  std::vector<RCase> cases = {
+      {"one", {{19000}}, {"20001 lecture Playing 2 0"}},
+      {"two at once, each in turn",
+       {{19000}, {2000}},
+       {"20001 lecture Playing 2 0", "22001 lecture Playing 3 0"}},
+      {"one already due shows at the next ms", {{5000}}, {"15001 lecture Playing 2 0"}},
+  };
+  for (auto& c : cases) {
+    TRig rig;
+    lecture::test::TTestHttpServer server;
+    auto serve = [&](std::vector<RRes> resources) {
+      server.SetBody("/live.kcw", Pack(CoursewareXml({{"lecture", resources}})));
+    };
+    serve({{0}, {1000}});
+    auto p = rig.Start(RCoursewareSpec{DT_HTTP_LIVE, server.Url("/live.kcw"), "mms://live"});
+    p->Play();
+    rig.At(14000);
+    std::vector<RRes> grown{{0}, {1000}};
+    grown.insert(grown.end(), c.Appended.begin(), c.Appended.end());
+    serve(grown);
+    rig.At(25000);
+    Lines expected{"1 lecture Playing 0 0", "1001 lecture Playing 1 0"};
+    expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
+    EXPECT_EQ(rig.Shown(), expected) << c.Name;
+  }
+}
+
+TEST_F(HttpPlayer, ReloadLeavesARunningTimerAndPauseKeepsItsRemainder) {
+  Serve({{"lecture", {{0}, {1000}, {19000}}}});  // the third due at 20001
   auto p = Start(Spec(DT_HTTP_LIVE));
   p->Play();
   At(14000);
-  Serve({{"lecture", {{0}, {1000}, {19000}}}});  // a third resource starting at 20 s
-  At(25000);
-  EXPECT_EQ(Shown(),
-            (Lines{"1 lecture Playing 0 0", "1001 lecture Playing 1 0", "20001 lecture Playing 2 0"}));
-  EXPECT_EQ(p->GetPosition(), 24999);
+  Serve({{"lecture", {{0}, {1000}, {19000}, {1000}}}});
+  At(16000);
+  p->Pause();
+  At(17000);
+  p->Play();
+  At(23000);
+  EXPECT_EQ(Shown(), (Lines{"1 lecture Playing 0 0", "1001 lecture Playing 1 0",
+                            "16000 lecture Paused 1 14999", "17000 lecture Playing 1 14999",
+                            "21001 lecture Playing 2 0", "22001 lecture Playing 3 0"}));
 }
 
 TEST_F(HttpPlayer, FailedReloadIsReportedAndTheTimerKeepsRunning) {

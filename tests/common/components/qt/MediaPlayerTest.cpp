@@ -23,6 +23,7 @@ struct RContract {
 struct TDriver {
   virtual ~TDriver() = default;
   virtual void Open(const std::string& Url) = 0;
+  virtual void SetAutoStart(bool Value) = 0;
   virtual void Play() = 0;
   virtual void Pause() = 0;
   virtual void Stop() = 0;
@@ -62,6 +63,7 @@ struct TDriverOf : TDriver {
       Saw(), Commands.push_back({Type, Param, Player.GetCurrentPosition()});
     };
   }
+  void SetAutoStart(bool Value) override { Player.SetAutoStart(Value); }
   void Play() override {
     Call([&] { Player.Play(); });
   }
@@ -188,22 +190,28 @@ TEST_P(MediaPlayerContract, GivesPositionsAndDurationInSeconds) {
 }
 
 TEST_P(MediaPlayerContract, DeliversEachScriptCommandOnceAtItsCue) {
-  FPlayer->Open(TestMediaPath("lesson.mkv"));
-  // Playing to the end stops the player; every cue has been passed by then.
-  ExpectNextState(0, GetParam().Playing);
-  ASSERT_TRUE(WaitFor([&] { return FPlayer->PlayState() == GetParam().Stopped; }));
-  std::string seen;
-  for (const auto& command : FPlayer->Commands)
-    seen += command.Type + " " + command.Param + " at " + std::to_string(command.Position) + "; ";
-  ASSERT_EQ(FPlayer->Commands.size(), 2u) << seen;
-  EXPECT_EQ(FPlayer->Commands[0].Type, "TIME");
-  EXPECT_EQ(FPlayer->Commands[0].Param, "12345");
-  EXPECT_EQ(FPlayer->Commands[1].Type, "kalvoralivetime");
-  EXPECT_EQ(FPlayer->Commands[1].Param, "65000");
-  // Never before the cue (a loaded machine may deliver late, never early).
-  EXPECT_GE(FPlayer->Commands[0].Position, 1.0 - 0.1);
-  EXPECT_GE(FPlayer->Commands[1].Position, 2.0 - 0.1);
-  EXPECT_FALSE(FPlayer->EventInsideCall);
+  // Started by itself, or by a play asked for at once while the media still loads.
+  for (const bool autoStart : {true, false}) {
+    FPlayer = GetParam().Make(&FHost);
+    FPlayer->SetAutoStart(autoStart);
+    FPlayer->Open(TestMediaPath("lesson.mkv"));
+    if (!autoStart) FPlayer->Play();
+    // Playing to the end stops the player; every cue has been passed by then.
+    ExpectNextState(0, GetParam().Playing);
+    ASSERT_TRUE(WaitFor([&] { return FPlayer->PlayState() == GetParam().Stopped; }));
+    std::string seen;
+    for (const auto& command : FPlayer->Commands)
+      seen += command.Type + " " + command.Param + " at " + std::to_string(command.Position) + "; ";
+    ASSERT_EQ(FPlayer->Commands.size(), 2u) << seen;
+    EXPECT_EQ(FPlayer->Commands[0].Type, "TIME");
+    EXPECT_EQ(FPlayer->Commands[0].Param, "12345");
+    EXPECT_EQ(FPlayer->Commands[1].Type, "kalvoralivetime");
+    EXPECT_EQ(FPlayer->Commands[1].Param, "65000");
+    // Never before the cue (a loaded machine may deliver late, never early).
+    EXPECT_GE(FPlayer->Commands[0].Position, 1.0 - 0.1);
+    EXPECT_GE(FPlayer->Commands[1].Position, 2.0 - 0.1);
+    EXPECT_FALSE(FPlayer->EventInsideCall);
+  }
 }
 
 TEST_P(MediaPlayerContract, CommandsOfACueComeAgainOnlyAfterASeekBackOverIt) {

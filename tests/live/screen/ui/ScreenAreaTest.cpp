@@ -9,6 +9,7 @@
 #include "live/screen/global.h"
 #include "live/screen/ui/ScreenArea.h"
 #include "tests/live/screen/PictureFiles.h"
+#include "tests/support/FakeWebPage.h"
 
 namespace tovik {
 namespace {
@@ -25,7 +26,7 @@ void EnsureApp() {
 }
 
 void SetPicture(int width, int height, QColor fill = kBlue, QColor corner = kYellow) {
-  TBytes jpeg = EncodeJpeg(MakeImage(width, height, fill, corner));
+  TPictureBytes jpeg = EncodeJpeg(MakeImage(width, height, fill, corner));
   ASSERT_TRUE(DecodePicture(jpeg.data(), jpeg.size()));
 }
 
@@ -127,6 +128,91 @@ TEST_F(ScreenAreaTest, ResizingPostsARedrawOnlyForAStretchedScreenPictureInASess
     EXPECT_EQ(counter.Posted, c.posted);
     ScreenWindow = nullptr;
   }
+}
+
+// A page view that notes, when it is blanked, what the surface showed at that moment.
+struct TWatchedPage : lecture::TFakeWebPage {
+  std::function<void()> OnBlank;
+  void Navigate(const std::string& url) override {
+    if (url == "about:blank" && OnBlank) OnBlank();
+    TFakeWebPage::Navigate(url);
+  }
+};
+
+class ScreenAreaPageTest : public ScreenAreaTest {
+ protected:
+  void SetUp() override {
+    ScreenAreaTest::SetUp();
+    auto page = std::make_unique<TWatchedPage>();
+    Page = page.get();
+    Area->WebBrowser = std::move(page);
+  }
+  void Show(const std::string& type, const std::string& url) {
+    CurrentResourceType.Set(type);
+    CurrentResourceUrl.Set(url);
+    Area->ShowResource();
+  }
+  TWatchedPage* Page = nullptr;
+};
+
+TEST_F(ScreenAreaPageTest, PagesAreNavigatedInTheViewShownOverTheSurface) {
+  Area->FScrStretch = false;
+  SetPicture(1024, 768);
+  Area->ShowResource();
+  for (const char* type : {"HTML", "PPT", "Ppt", "PIC", "URL"}) {
+    SCOPED_TRACE(type);
+    std::string url = std::string("http://teacher/") + type + ".htm";
+    Show(type, url);
+    EXPECT_EQ(Page->Location, url);
+    EXPECT_FALSE(Area->PanelWebBrowser->isHidden());
+    EXPECT_EQ(Area->ScrollBoxScreen->HorzRange(), 0);
+    EXPECT_EQ(Area->ScrollBoxScreen->VertRange(), 0);
+  }
+  Page->Error = "not an address";
+  Show("HTML", "::");
+  EXPECT_EQ(Page->Location, "http://teacher/URL.htm");  // the refused address changes nothing
+}
+
+TEST_F(ScreenAreaPageTest, ASlideStepClicksOnlyWhenThePageHasLoaded) {
+  Show("PPT", "http://teacher/slide1.htm");
+  ASSERT_TRUE(Page->Busy);
+  Show("PPTANI", "http://teacher/slide1.htm");
+  EXPECT_EQ(Page->Clicks, 0);
+  EXPECT_EQ(Page->Location, "http://teacher/slide1.htm");
+  Page->RaiseDocumentComplete();
+  Show("PptAni", "http://teacher/slide1.htm");
+  Show("PPTANI", "http://teacher/slide1.htm");
+  EXPECT_EQ(Page->Clicks, 2);
+  Page->ClickError = "no frame";
+  Show("PPTANI", "http://teacher/slide1.htm");  // absorbed
+  EXPECT_EQ(Page->Clicks, 2);
+}
+
+TEST_F(ScreenAreaPageTest, APictureAfterAPageBlanksAndHidesThePageViewFirst) {
+  Area->FScrStretch = false;
+  SetPicture(200, 100, kBlue, kBlue);
+  Area->ShowResource();
+  Show("HTML", "http://teacher/page.htm");
+  SetPicture(200, 100, kRed, kRed);
+  bool blankedBeforeDrawing = false;
+  Page->OnBlank = [&] {
+    std::lock_guard lock(Area->DBufPaintBoxScreen->CanvasLock());
+    blankedBeforeDrawing = Near(Area->DBufPaintBoxScreen->BackCanvas().pixelColor(50, 50), kBlue);
+  };
+  Show("SCR", "");
+  EXPECT_TRUE(blankedBeforeDrawing);
+  EXPECT_EQ(Page->Location, "about:blank");
+  EXPECT_TRUE(Area->PanelWebBrowser->isHidden());
+  EXPECT_TRUE(Near(Shown({50, 50}), kRed));
+  EXPECT_EQ(Area->ScrollBoxScreen->HorzRange(), 200);
+
+  // Blanking that fails still hides the view and shows the picture.
+  Show("HTML", "http://teacher/page.htm");
+  Page->Error = "gone";
+  SetPicture(200, 100, kGreen, kGreen);
+  Show("SCR", "");
+  EXPECT_TRUE(Area->PanelWebBrowser->isHidden());
+  EXPECT_TRUE(Near(Shown({50, 50}), kGreen));
 }
 
 TEST(DBufPaintBoxTest, FlipCopiesTheBackBufferUnlessAnotherThreadHoldsIt) {

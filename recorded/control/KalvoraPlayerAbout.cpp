@@ -1,0 +1,37 @@
+#include "recorded/control/KalvoraPlayerAbout.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kalvora {
+
+TKalvoraPlayerFormAbout::TKalvoraPlayerFormAbout()
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  setObjectName("KalvoraPlayerFormAbout");
+  setWindowTitle("About");
+  setFixedSize(267, 127);
+  CtlImage = new QToolButton(this);
+  CtlImage->setObjectName("CtlImage");
+  CtlImage->setAutoRaise(true);
+  CtlImage->setGeometry(48, 16, 23, 22);
+  NameLbl = new QLabel("KalvoraPlayerForm", this);
+  NameLbl->setObjectName("NameLbl");
+  QFont bold = NameLbl->font();
+  bold.setBold(true);
+  NameLbl->setFont(bold);
+  NameLbl->move(80, 16);
+  DescLbl = new QLabel("Description", this);
+  DescLbl->setObjectName("DescLbl");
+  DescLbl->move(80, 34);
+  CopyrightLbl = new QLabel("Copyright © Brannok", this);
+  CopyrightLbl->setObjectName("CopyrightLbl");
+  CopyrightLbl->move(56, 72);
+  OkBtn = new QPushButton("OK", this);
+  OkBtn->setObjectName("OkBtn");
+  OkBtn->setGeometry(96, 96, 75, 25);
+  OkBtn->setDefault(true);
+  connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
+}
+
+}  // namespace kalvora
