@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QVariant>
 #include <algorithm>
+#include <vector>
 
 namespace lecture {
 
@@ -78,10 +79,27 @@ void TAligner::Run() {
   FLastSize = FOwner->size();
   QRect r = FOwner->contentsRect();
   for (TAlign pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+    std::vector<QWidget*> side;
     for (QObject* o : FOwner->children()) {
       auto* w = qobject_cast<QWidget*>(o);
-      if (!w || w->isWindow() || GetAlign(w) != pass) continue;
-      if (w->isHidden()) continue;
+      if (w && !w->isWindow() && !w->isHidden() && GetAlign(w) == pass) side.push_back(w);
+    }
+    // The one nearer its edge is placed first; equals keep child order.
+    std::stable_sort(side.begin(), side.end(), [pass](QWidget* a, QWidget* b) {
+      switch (pass) {
+        case TAlign::alTop:
+          return a->y() < b->y();
+        case TAlign::alBottom:
+          return a->y() + a->height() > b->y() + b->height();
+        case TAlign::alLeft:
+          return a->x() < b->x();
+        case TAlign::alRight:
+          return a->x() + a->width() > b->x() + b->width();
+        default:
+          return false;
+      }
+    });
+    for (QWidget* w : side) {
       switch (pass) {
         case TAlign::alTop:
           Place(w, QRect(r.left(), r.top(), r.width(), w->height()));
@@ -111,13 +129,35 @@ void TAligner::Run() {
 
 }  // namespace
 
-void SetAlign(QWidget* child, TAlign align) {
+void SetAlign(QWidget* child, TAlign align, bool now) {
+  bool changed = GetAlign(child) != align;
   child->setProperty(kAlignProperty, static_cast<int>(align));
+  // Aligned at once, a child joins its side after the children already there, so that a form
+  // built one child at a time keeps child order.
+  constexpr int far = 30000;
+  if (now && changed) {
+    switch (align) {
+      case TAlign::alLeft:
+        child->move(far, child->y());
+        break;
+      case TAlign::alTop:
+        child->move(child->x(), far);
+        break;
+      case TAlign::alRight:
+        child->move(-far - child->width(), child->y());
+        break;
+      case TAlign::alBottom:
+        child->move(child->x(), -far - child->height());
+        break;
+      default:
+        break;
+    }
+  }
   QWidget* parent = child->parentWidget();
   if (!parent) return;
   TAligner* aligner = TAligner::Of(parent, true);
   aligner->Watch(child);
-  aligner->Run();
+  if (now) aligner->Run();
 }
 
 TAlign GetAlign(const QWidget* child) {

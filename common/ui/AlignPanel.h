@@ -1,7 +1,9 @@
 #pragma once
 // Side alignment of child widgets, as the forms of both viewers were laid out: each parent takes
-// its aligned children in child order, top ones first, then bottom, left, right, and the client
-// one last in the space that remains. Hidden children take no space. Children without alignment
+// its aligned children top ones first, then bottom, left, right, and the client one last in the
+// space that remains. Among children of one side the one standing nearer that edge goes first
+// (so a splitter placed beside a column stays between the column and the rest); children at the
+// same place go in child order. Hidden children take no space. Children without alignment
 // keep the geometry they are given. The layout arithmetic of the forms (splitters, maximising,
 // floating windows) assumes exactly this, which is why Qt's box layouts are not used.
 //
@@ -17,8 +19,11 @@ namespace lecture {
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
-// Gives child an alignment inside its parent (which must be set) and lays the parent out.
-void SetAlign(QWidget* child, TAlign align);
+// Gives child an alignment inside its parent (which must be set) and lays the parent out: the
+// child joins its side after the children already aligned there. With now false nothing moves
+// until the next pass: a form that gives every child its designed geometry and alignment first and
+// then lays itself out once lets the designed positions decide the order.
+void SetAlign(QWidget* child, TAlign align, bool now = true);
 TAlign GetAlign(const QWidget* child);
 
 // Lays out parent's aligned children now; does nothing for a parent without any.

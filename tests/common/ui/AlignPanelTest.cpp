@@ -22,6 +22,7 @@ struct RChild {
   TAlign Align;
   int Width, Height;
   bool Hidden = false;
+  int X = 7, Y = 9;  // where the child stands before it is aligned
 };
 
 struct RCase {
@@ -41,11 +42,12 @@ TEST_P(AlignPanelTable, PlacesChildrenInChildOrderPerSide) {
   std::vector<QWidget*> kids;
   for (const RChild& k : c.Children) {
     auto* w = new QWidget(&parent);
-    w->setGeometry(7, 9, k.Width, k.Height);
+    w->setGeometry(k.X, k.Y, k.Width, k.Height);
     if (k.Hidden) w->hide();
-    lecture::SetAlign(w, k.Align);
+    lecture::SetAlign(w, k.Align, false);
     kids.push_back(w);
   }
+  lecture::Realign(&parent);
   for (size_t i = 0; i < kids.size(); ++i)
     EXPECT_EQ(kids[i]->geometry(), c.Expected[i]) << c.Name << " child " << i;
 }
@@ -62,10 +64,25 @@ INSTANTIATE_TEST_SUITE_P(
                {TAlign::alRight, 15, 5}},
               {QRect(0, 80, 200, 20), QRect(0, 0, 200, 30), QRect(10, 30, 175, 50), QRect(0, 30, 10, 50),
                QRect(185, 30, 15, 50)}},
-        // Two of a side stack from the edge inwards in child order.
+        // Two of a side stack from the edge inwards: the one reaching further out goes first.
         RCase{"stacked rights",
               {{TAlign::alRight, 64, 5}, {TAlign::alRight, 93, 5}, {TAlign::alLeft, 20, 5}},
-              {QRect(136, 0, 64, 100), QRect(43, 0, 93, 100), QRect(0, 0, 20, 100)}},
+              {QRect(43, 0, 64, 100), QRect(107, 0, 93, 100), QRect(0, 0, 20, 100)}},
+        // At the same place, child order decides.
+        RCase{"stacked lefts",
+              {{TAlign::alLeft, 64, 5, false, 0, 0}, {TAlign::alLeft, 93, 5, false, 0, 0}},
+              {QRect(0, 0, 64, 100), QRect(64, 0, 93, 100)}},
+        // A splitter standing left of a right column stays between it and the client.
+        RCase{"splitter beside column",
+              {{TAlign::alRight, 2, 5, false, 150, 0},
+               {TAlign::alClient, 1, 1},
+               {TAlign::alRight, 45, 5, false, 155, 0}},
+              {QRect(153, 0, 2, 100), QRect(0, 0, 153, 100), QRect(155, 0, 45, 100)}},
+        RCase{"splitter below top panel",
+              {{TAlign::alTop, 5, 2, false, 0, 60},
+               {TAlign::alClient, 1, 1},
+               {TAlign::alTop, 5, 60, false, 0, 0}},
+              {QRect(0, 60, 200, 2), QRect(0, 62, 200, 38), QRect(0, 0, 200, 60)}},
         // Hidden children take no space and keep their geometry.
         RCase{"hidden",
               {{TAlign::alTop, 5, 30, true}, {TAlign::alTop, 5, 10}, {TAlign::alClient, 1, 1}},
@@ -137,6 +154,33 @@ TEST(AlignPanel, PanelColourAndParentColour) {
   EXPECT_EQ(panel.objectName(), "p");
   panel.SetParentColor();
   EXPECT_EQ(panel.Color(), parent.palette().color(QPalette::Window));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlignPanel, ChildrenAlignedOneAtATimeKeepChildOrder) {
+  App();
+  QWidget parent;
+  parent.resize(300, 100);
+  std::vector<QWidget*> lefts, rights;
+  for (int i = 0; i < 3; ++i) {
+    auto* l = new QWidget(&parent);
+    l->resize(10 * (i + 1), 5);
+    lecture::SetAlign(l, TAlign::alLeft);
+    lefts.push_back(l);
+    auto* r = new QWidget(&parent);
+    r->resize(20, 5);
+    lecture::SetAlign(r, TAlign::alRight);
+    rights.push_back(r);
+  }
+  EXPECT_EQ(lefts[0]->x(), 0);
+  EXPECT_EQ(lefts[1]->x(), 10);
+  EXPECT_EQ(lefts[2]->x(), 30);
+  EXPECT_EQ(rights[0]->x(), 280);
+  EXPECT_EQ(rights[1]->x(), 260);
+  EXPECT_EQ(rights[2]->x(), 240);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include "live/control/TwoStatusImage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "common/ui/Image.h"
+
+namespace tovik {
+
+TTwoStatusImage::TTwoStatusImage(QWidget* parent, const QString& name) : QWidget(parent) {
+  setObjectName(name);
+  resize(105, 105);
+  setMouseTracking(true);
+}
+
+void TTwoStatusImage::SetPicture(const QPixmap& picture) {
+  FPicture = picture;
+  if (FAutoSize && !FPicture.isNull()) resize(FPicture.size());
+  update();
+}
+
+void TTwoStatusImage::SetAutoSize(bool value) {
+  FAutoSize = value;
+  if (FAutoSize && !FPicture.isNull()) resize(FPicture.size());
+}
+
+void TTwoStatusImage::ToggleStatus() {
+  FShowBK = !FShowBK;
+  if (!FPainting) update();
+}
+
+void TTwoStatusImage::paintEvent(QPaintEvent*) {
+  FPainting = true;
+  const QPixmap& shown = FShowBK ? FBKPicture : FPicture;
+  if (!shown.isNull()) {
+    QPainter p(this);
+    p.drawPixmap(lecture::PictureRect(shown.size(), size(), Stretch, Proportional, Center), shown);
+  }
+  FPainting = false;
+}
+
+void TTwoStatusImage::mouseMoveEvent(QMouseEvent* e) {
+  if (OnMouseMove) OnMouseMove(e);
+}
+
+void TTwoStatusImage::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && OnClick) OnClick();
+}
+
+}  // namespace tovik

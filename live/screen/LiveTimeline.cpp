@@ -1,0 +1,294 @@
+#include "live/screen/LiveTimeline.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/components/XmlDocument.h"
+#include "common/platform/HttpClient.h"
+#include "live/screen/Picture.h"
+#include "live/screen/ScreenChannel.h"
+
+namespace tovik {
+
+std::uint32_t ScriptTime = 0;
+std::uint32_t ScriptTick = 0;
+RLoadIncDelays LoadIncDelays;
+std::unique_ptr<TLoadIncThread> LoadIncThread;
+
+namespace {
+
+// The live index adds at most this many of its newest entries.
+constexpr std::size_t kLiveIndexKept = 100;
+constexpr std::size_t kMaxLiveIndexBytes = 16 << 20;
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// A decimal number that fits 64 signed bits: optional leading blanks and sign, then digits only.
+bool ParseInt64(const std::string& text, std::int64_t& value) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  std::uint64_t v = 0;
+  const std::uint64_t limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    unsigned d = static_cast<unsigned>(c - '0');
+    if (v > (limit - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  value = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
+  return true;
+}
+
+bool ParseInt32(const std::string& text, std::int32_t& value) {
+  std::int64_t v = 0;
+  if (!ParseInt64(text, v) || v < INT32_MIN || v > INT32_MAX) return false;
+  value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+// The text after the first occurrence of key up to the next "#"; false without either.
+bool ValueOf(const std::string& text, const char* key, std::string& value) {
+  std::size_t at = text.find(key);
+  if (at == std::string::npos) return false;
+  at += std::strlen(key);
+  std::size_t end = text.find('#', at);
+  if (end == std::string::npos) return false;
+  value = text.substr(at, end - at);
+  return true;
+}
+
+std::string AttributeAt(const lecture::TXmlNode& node, int index) {
+  return index < node.AttributeCount() ? node.Attribute(index).second : std::string();
+}
+
+}  // namespace
+
+void PlayerScriptCommand(ISessionHost& host, const std::string& type, const std::string& param) {
+  if (type != "TIME") return;
+  std::int64_t v = 0;
+  if (!ParseInt64(param, v)) return;
+  ScriptTime = static_cast<std::uint32_t>(v);
+  ScriptTick = host.Scheduler().Now();
+}
+
+void TimerKelTimer(ISessionHost& host) {
+  lecture::ITimer& timer = host.TimerKel();
+  switch (SessionState.load()) {
+    case ssOnDemand:
+      if (host.PlayState() == 2 || host.PlayState() == 3)
+        OnDemandScreenStep(host);
+      else
+        timer.SetEnabled(false);
+      break;
+    case ssLive:
+      timer.SetEnabled(false);
+      LiveScreenStep(host);
+      if (!SessionStopping) timer.SetEnabled(true);
+      break;
+    default:
+      timer.SetEnabled(false);
+      break;
+  }
+}
+
+void LiveScreenStep(ISessionHost& host) {
+  try {
+    const std::uint32_t now = host.Scheduler().Now();
+    const std::uint32_t clock = ScriptTime + (now - ScriptTick);
+    std::uint32_t time = 0;
+    std::string location, type;
+    std::vector<std::uint8_t> picture;
+    {
+      std::lock_guard lock(ResourceListLock);
+      const TKelInfo* due = nullptr;
+      for (std::size_t i = ResourceList.Count(); i-- > 0;) {
+        const TKelInfo& e = ResourceList[i];
+        if (ScriptTime == 0 || clock >= e.Time) {
+          due = &e;
+          break;
+        }
+      }
+      if (!due) return;
+      if (!due->Buffer.empty() && due->Location == "BUFFER") {
+        if (due->Time == CurrentResourceTime) return;  // this picture is already shown
+        picture = due->Buffer;
+      }
+      time = due->Time;
+      location = due->Location;
+      type = due->ResourceType;
+    }
+    CurrentResourceTime = time;
+    CurrentResourceType.Set(type);
+    if (type == "Ppt" || type == "PptAni") CurrentResourceUrl.Set(BaseUrl.Get() + location);
+    if (Upper(type).find("SCR") != std::string::npos) {
+      if (MulticastMode) {
+        if (!picture.empty() && DecodePicture(picture.data(), picture.size())) PostShowResource();
+      } else {
+        CurrentResourceUrl.Set(BaseUrl.Get() + location);
+      }
+    }
+  } catch (...) {
+    // The next tick tries again.
+  }
+}
+
+void LoadLiveIndex(const std::string& address) {
+  std::string bytes;
+  try {
+    lecture::RHttpOptions options;
+    options.MaxBodyBytes = kMaxLiveIndexBytes;
+    bytes = lecture::HttpGet(address, options);
+  } catch (...) {
+    return;
+  }
+  lecture::TXmlDocument doc;
+  try {
+    doc.LoadFromBytes(bytes);
+  } catch (...) {
+    NextIncrementNumber = 0;
+    return;
+  }
+  lecture::TXmlNode root = doc.DocumentElement();
+  std::vector<lecture::TXmlNode> children;
+  for (const lecture::TXmlNode& n : root.ChildNodes())
+    if (n.IsElement()) children.push_back(n);
+  std::size_t first = children.size() > kLiveIndexKept ? children.size() - kLiveIndexKept : 0;
+  for (std::size_t i = first; i < children.size(); ++i) {
+    const lecture::TXmlNode& c = children[i];
+    std::int64_t time = 0;
+    // An entry without a time cannot be placed on the time line.
+    if (!ParseInt64(AttributeAt(c, 0), time)) continue;
+    AddResource(AttributeAt(c, 1), AttributeAt(c, 2), static_cast<std::uint32_t>(time), AttributeAt(c, 3), 0,
+                nullptr);
+  }
+
+  std::int32_t next = 0;
+  if (!children.empty()) {
+    const lecture::TXmlNode& last = children.back();
+    std::string type = AttributeAt(last, 3);
+    if (Upper(type.empty() ? "SCR" : type) != "SCR") {
+      if (!ParseInt32(root.GetAttribute("fileid").value_or(""), next)) next = 0;
+    } else {
+      std::string location = AttributeAt(last, 1);
+      std::size_t at = location.find("screen/");
+      std::size_t dot = at == std::string::npos ? std::string::npos : location.find('.', at + 7);
+      if (dot == std::string::npos || !ParseInt32(location.substr(at + 7, dot - at - 7), next)) next = 0;
+    }
+  }
+  NextIncrementNumber = next;
+}
+
+bool ReadIncrement(const std::string& text, RIncrement& out) {
+  std::string time, url;
+  std::int64_t t = 0;
+  if (!ValueOf(text, "time=", time) || !ParseInt64(time, t)) return false;
+  if (!ValueOf(text, "url=", url)) return false;
+  out.Time = static_cast<std::uint32_t>(t);
+  out.Url = url;
+  out.Curl.clear();
+  ValueOf(text, "curl=", out.Curl);
+  out.Type.clear();
+  ValueOf(text, "type=", out.Type);
+  if (out.Type.empty()) out.Type = "SCR";
+  return true;
+}
+
+std::string FetchText(const std::string& url) {
+  std::string body;
+  try {
+    lecture::RHttpOptions options;
+    options.MaxBodyBytes = kMaxIncrementFile;
+    options.ConnectTimeoutMs = 5000;
+    options.TotalTimeoutMs = 10000;
+    body = lecture::HttpGet(url, options);
+  } catch (...) {
+    return {};
+  }
+  if (body.find('\0') != std::string::npos) return {};  // not a text file
+  std::string text;
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    std::size_t stop = end == std::string::npos ? body.size() : end;
+    std::size_t len = stop - start;
+    if (len > 0 && body[start + len - 1] == '\r') --len;
+    if (!text.empty() || start > 0) text += "\r\n";
+    text.append(body, start, len);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return text;
+}
+
+void ApplyProbeRule(std::int32_t failureCount) {
+  if (failureCount < 10) return;
+  if (failureCount % 2 == 0)
+    NextIncrementNumber.fetch_add(1);
+  else
+    NextIncrementNumber.fetch_sub(1);
+}
+
+TLoadIncThread::TLoadIncThread() : lecture::TThread(false), FDelays(LoadIncDelays) {
+  Start();
+}
+
+TLoadIncThread::~TLoadIncThread() {
+  StopAndWait();
+}
+
+void TLoadIncThread::TerminatedSet() {
+  std::lock_guard lock(FWaitLock);
+  FWake.notify_all();
+}
+
+void TLoadIncThread::Pause(std::uint32_t ms) {
+  std::unique_lock lock(FWaitLock);
+  FWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+}
+
+void TLoadIncThread::Fail() {
+  ++FFailureCount;
+  ApplyProbeRule(FFailureCount);
+}
+
+void TLoadIncThread::LoadNextIncrement() {
+  std::string url =
+      BaseUrl.Get() + "resource/screen/inc" + std::to_string(NextIncrementNumber.load()) + ".dat";
+  std::string text = FetchText(url);
+  if (text.empty()) {
+    Fail();
+    Pause(FDelays.MissingMs);
+    return;
+  }
+  RIncrement inc;
+  if (!ReadIncrement(text, inc)) {
+    Fail();
+    Pause(FDelays.DamagedMs);
+    return;
+  }
+  FFailureCount = 0;
+  NextIncrementNumber.fetch_add(1);
+  FLast = inc;
+  AddResource(inc.Url, inc.Curl, inc.Time, inc.Type, 0, nullptr);
+}
+
+void TLoadIncThread::Execute() {
+  while (!Terminated()) {
+    try {
+      LoadNextIncrement();
+    } catch (...) {
+      // A failed step is tried again after the pause.
+    }
+    Pause(FDelays.StepMs);
+  }
+}
+
+}  // namespace tovik

@@ -1,0 +1,92 @@
+#pragma once
+// Which screen resource is current during a live session, and the HTTP channel's sources of
+// resources: the live index that seeds ResourceList and the loader of numbered increment files.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "common/platform/Thread.h"
+#include "live/screen/Session.h"
+
+namespace tovik {
+
+// Media time of the last "TIME" script command (ms, 0 until one arrives) and the tick count when it
+// arrived. UI thread only; kept from one session to the next.
+extern std::uint32_t ScriptTime;
+extern std::uint32_t ScriptTick;
+
+// The 100 ms timer: the on-demand step while the player plays or buffers, the live step otherwise.
+void TimerKelTimer(ISessionHost& host);
+// The script-command event of the players: "TIME" carries the media time in decimal ms.
+void PlayerScriptCommand(ISessionHost& host, const std::string& type, const std::string& param);
+// Shows the newest entry of ResourceList that is due on the media clock.
+void LiveScreenStep(ISessionHost& host);
+// Seeds ResourceList from the live index (its last 100 entries) and sets NextIncrementNumber.
+void LoadLiveIndex(const std::string& address);
+
+// The four values of an increment file.
+struct RIncrement {
+  std::uint32_t Time = 0;
+  std::string Url;
+  std::string Curl;
+  std::string Type;
+};
+// Reads "time=", "url=", "curl=" and "type=" values, each ended by "#". False when the time is
+// missing or not a 64-bit decimal number or the url is missing; a missing curl is empty and a
+// missing or empty type reads as "SCR".
+bool ReadIncrement(const std::string& text, RIncrement& out);
+
+// A blocking GET of a small text file, its lines joined by line breaks; empty on any failure,
+// including a body that is not text or is larger than any increment file could be.
+std::string FetchText(const std::string& url);
+inline constexpr std::size_t kMaxIncrementFile = 64 * 1024;
+
+// Pauses of the increment loader, in ms. Programs keep the defaults; tests shorten them.
+struct RLoadIncDelays {
+  std::uint32_t StepMs = 150;      // after every step
+  std::uint32_t MissingMs = 50;    // after a file that could not be fetched
+  std::uint32_t DamagedMs = 2000;  // after a file that could not be read
+};
+extern RLoadIncDelays LoadIncDelays;
+
+// Fetches increment files one after another until asked to stop. It never gives up: after ten
+// failed attempts it alternates between the next file and the one it missed, which steps over a file
+// the server never wrote.
+class TLoadIncThread final : public lecture::TThread {
+ public:
+  TLoadIncThread();
+  ~TLoadIncThread() override;
+
+  // One step: fetch the file NextIncrementNumber names and add its resource.
+  void LoadNextIncrement();
+  std::int32_t FailureCount() const { return FFailureCount; }
+
+ protected:
+  void Execute() override;
+  void TerminatedSet() override;
+
+ private:
+  void Pause(std::uint32_t ms);
+  void Fail();
+
+  const RLoadIncDelays FDelays;
+  std::int32_t FFailureCount = 0;
+  RIncrement FLast;
+  std::mutex FWaitLock;
+  std::condition_variable FWake;
+};
+
+// The running loader of a live HTTP session (UI thread only); Finished() tells that it has ended.
+extern std::unique_ptr<TLoadIncThread> LoadIncThread;
+
+// The probe rule after a failed step: from ten failures on, an even count moves one file on and an
+// odd one moves back.
+void ApplyProbeRule(std::int32_t failureCount);
+
+// The on-demand steps; the on-demand index and its time line come with the media transport.
+void OnDemandScreenStep(ISessionHost& host);
+void LoadOnDemandIndex(ISessionHost& host, const std::string& address);
+
+}  // namespace tovik

@@ -1,0 +1,21 @@
+#include "live/screen/PictureThreads.h"
+
+#include "live/screen/PictureLoader.h"
+
+namespace tovik {
+
+void StartPictureLoader() {
+  DisplayPicThread = new TDisplayPicThread();
+}
+
+// Only the stop flow asks the loader to end, and it waits until the loader has cleared its
+// reference, so the thread is alive whenever the reference is seen set here.
+void RequestPictureLoaderStop() {
+  if (TDisplayPicThread* t = DisplayPicThread.load()) t->Terminate();
+}
+
+bool PictureLoaderRunning() {
+  return DisplayPicThread.load() != nullptr;
+}
+
+}  // namespace tovik
