@@ -75,6 +75,22 @@ class TTovikControl final : public TComObject, public IWidgetControl {
             [this](const TVariant& v) { Form().setWindowTitle(QString::fromStdString(v.AsUtf8())); });
     t.OnGet(Color, [this] { return TVariant(Form().GetColor()); });
     t.OnPut(Color, [this](const TVariant& v) { Form().SetColor(v.AsLong()); });
+    // A font object bound to the form's font; put and putref copy a passed font into it.
+    t.OnGet(Font, [this] {
+      QPointer<TTovik> form = FForm;
+      auto font = MakeComObject<TStdFont>(Form().GetFontDesc(), [form](const RFontDesc& d) {
+        if (form) form->SetFontDesc(d);
+      });
+      return TVariant(TComPtr<IUnknown>(static_cast<IDispatch*>(font.Get())), true);
+    });
+    auto putFont = [this](std::vector<TVariant>& args) {
+      auto font = args.at(0).AsObject().As<IDispatch>(IID_IDispatch);
+      if (!font) throw EComError(DISP_E_TYPEMISMATCH, "Font needs a font object");
+      Form().SetFontDesc(ReadFontDesc(font.Get()));
+      return TVariant();
+    };
+    t.On(Font, INVOKE_PROPERTYPUT, putFont);
+    t.On(Font, INVOKE_PROPERTYPUTREF, putFont);
     boolProp(KeyPreview, &TTovik::FKeyPreview);
     longProp(PixelsPerInch, &TTovik::FPixelsPerInch);
     longProp(PrintScale, &TTovik::FPrintScale);

@@ -134,6 +134,17 @@ void TTovik::SetColor(int32_t color) {
   setAutoFillBackground(true);
 }
 
+void TTovik::SetFontDesc(const lecture::RFontDesc& font) {
+  FFontDesc = font;
+  QFont f(QString::fromStdU16String(font.Name));
+  f.setPointSizeF(font.Size > 0 ? font.Size : 8);
+  f.setBold(font.Bold);
+  f.setItalic(font.Italic);
+  f.setUnderline(font.Underline);
+  f.setStrikeOut(font.Strikethrough);
+  setFont(f);
+}
+
 void TTovik::Start() {
   PlayerKind = DetectPlayerKind();
   StartSession(*this);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "common/com/StdFont.h"
 #include "common/components/MediaPlayer.h"
 #include "common/components/WebPage.h"
 #include "common/platform/Scheduler.h"
@@ -72,6 +73,8 @@ class TTovik : public QWidget, public ISessionHost {
   void SetAxBorderStyle(int32_t) {}  // the control never has a border
   int32_t GetColor() const { return FColor; }
   void SetColor(int32_t color);
+  const lecture::RFontDesc& GetFontDesc() const { return FFontDesc; }
+  void SetFontDesc(const lecture::RFontDesc& font);
   bool FAutoScroll = false;
   bool FAutoSize = false;
   bool FKeyPreview = false;
@@ -139,6 +142,7 @@ class TTovik : public QWidget, public ISessionHost {
   bool FSoundOn = false;
   int32_t FHoverCode = 0;
   int32_t FColor = clBtnFace;
+  lecture::RFontDesc FFontDesc;
 
   // The players of the two kinds, made by CreatePlayer.
   std::unique_ptr<lecture::IMediaPlayer64> MediaPlayerControl;

@@ -125,6 +125,20 @@ TEST_F(TovikControlTest, PropertiesRoundTripWithTheirRules) {
   EXPECT_EQ(Get(u"ScrStretch").ChangeType(VT_I2).AsShort(), -1);
 }
 
+TEST_F(TovikControlTest, FontIsAnObjectBoundToTheFormsFont) {
+  TVariant got = Get(u"Font");
+  auto font = got.AsObject().As<IDispatch>(IID_IDispatch);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(GetProperty(font.Get(), u"Name").AsUtf8(), "MS Sans Serif");
+  PutProperty(font.Get(), u"Bold", TVariant(true));
+  EXPECT_TRUE(Form()->font().bold());
+  // A font passed in is copied.
+  auto other = MakeComObject<TStdFont>(RFontDesc{u"Courier", 12}, [](const RFontDesc&) {});
+  Put(u"Font", TVariant(TComPtr<IUnknown>(static_cast<IDispatch*>(other.Get())), true));
+  EXPECT_EQ(Form()->font().family(), "Courier");
+  EXPECT_FALSE(Form()->font().bold());
+}
+
 TEST_F(TovikControlTest, SkinTypeSwitchesFramePicturesButNotButtonsOrMenuMarks) {
   QWidget* image1 = Child("Image1");
   QWidget* image2 = Child("Image2");

@@ -18,8 +18,9 @@ constexpr uint16_t kPort = 46231;
 
 // Sends one screen frame: the stamp, then a JPEG of one colour.
 void SendFrame(lecture::TMulticastSender& sender, uint32_t id, uint32_t stamp, QColor colour) {
-  test::TBytes frame = {uint8_t(stamp), uint8_t(stamp >> 8), uint8_t(stamp >> 16), uint8_t(stamp >> 24)};
-  test::TBytes jpeg = test::EncodeJpeg(test::MakeImage(64, 48, colour));
+  std::vector<uint8_t> frame = {uint8_t(stamp), uint8_t(stamp >> 8), uint8_t(stamp >> 16),
+                                uint8_t(stamp >> 24)};
+  std::vector<uint8_t> jpeg = test::EncodeJpeg(test::MakeImage(64, 48, colour));
   frame.insert(frame.end(), jpeg.begin(), jpeg.end());
   for (auto& d : SplitFrame(frame.data(), frame.size(), id, 1000)) sender.Send(d.data(), d.size());
 }
