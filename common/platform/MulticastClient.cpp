@@ -77,7 +77,13 @@ void TMulticastClient::Open(const std::string& group, uint16_t port, TDatagramHa
   FOnRead = std::move(onRead);
   FDatagrams = 0;
   FActive.store(true, std::memory_order_release);
-  FThread = std::thread(&TMulticastClient::Listen, this);
+  try {
+    FThread = std::thread(&TMulticastClient::Listen, this);
+  } catch (...) {
+    // Without its listening thread the client must not stay half open: leave the group now.
+    Close();
+    throw;
+  }
 }
 
 void TMulticastClient::Close() {
@@ -87,7 +93,7 @@ void TMulticastClient::Close() {
   FActive.store(false, std::memory_order_release);
   uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(FWake, &one, sizeof one);
-  FThread.join();
+  if (FThread.joinable()) FThread.join();
   KernelDrops();  // keep the final count
   ip_mreq mreq{};
   mreq.imr_multiaddr.s_addr = FGroup;
