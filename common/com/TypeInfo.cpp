@@ -169,4 +169,27 @@ std::string TTypeLib::ToIdl() const {
   return out.str();
 }
 
+namespace typedesc {
+
+TTypeInfo Enum(const char* name, const char* guid, std::vector<REnumValue> values) {
+  TTypeInfo t{TTypeKind::Enum, name, GUID::FromString(guid)};
+  t.Values = std::move(values);
+  return t;
+}
+
+void Property(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type, bool hidden) {
+  funcs.push_back({id, name, INVOKE_PROPERTYGET, {}, type, hidden});
+  funcs.push_back({id, name, INVOKE_PROPERTYPUT, {{"Value", type}}, types::Void(), hidden});
+}
+
+void ReadOnly(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type, bool hidden) {
+  funcs.push_back({id, name, INVOKE_PROPERTYGET, {}, type, hidden});
+}
+
+void Method(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, std::vector<RParamDesc> params) {
+  funcs.push_back({id, name, INVOKE_FUNC, std::move(params)});
+}
+
+}  // namespace typedesc
+
 }  // namespace lecture

@@ -154,4 +154,15 @@ class TTypeLib {
   std::string ToIdl() const;
 };
 
+// Builders the type libraries describe their members with. A read-write property is its get,
+// then its put, as automation lists them.
+namespace typedesc {
+TTypeInfo Enum(const char* name, const char* guid, std::vector<REnumValue> values);
+void Property(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type,
+              bool hidden = false);
+void ReadOnly(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type,
+              bool hidden = false);
+void Method(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, std::vector<RParamDesc> params = {});
+}  // namespace typedesc
+
 }  // namespace lecture

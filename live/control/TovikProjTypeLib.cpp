@@ -11,27 +11,10 @@ const IID DIID_ITovikEvents = GUID::FromString("ACCE97B9-61D9-4DD3-9B20-3FCCDB6E
 
 namespace {
 
-TTypeInfo Enum(const char* name, const char* guid, std::vector<REnumValue> values) {
-  TTypeInfo t{TTypeKind::Enum, name, GUID::FromString(guid)};
-  t.Values = std::move(values);
-  return t;
-}
+using namespace lecture::typedesc;
 
 RTypeRef Int() {
   return {VT_I4, "int"};
-}
-
-void Property(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type,
-              bool hidden = false) {
-  funcs.push_back({id, name, INVOKE_PROPERTYGET, {}, type, hidden});
-  funcs.push_back({id, name, INVOKE_PROPERTYPUT, {{"Value", type}}, types::Void(), hidden});
-}
-void ReadOnly(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type,
-              bool hidden = false) {
-  funcs.push_back({id, name, INVOKE_PROPERTYGET, {}, type, hidden});
-}
-void Method(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, std::vector<RParamDesc> params = {}) {
-  funcs.push_back({id, name, INVOKE_FUNC, std::move(params)});
 }
 
 TTypeInfo Interface() {

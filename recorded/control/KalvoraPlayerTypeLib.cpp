@@ -13,25 +13,7 @@ const IID DIID_IKalvoraPlayerFormEvents = GUID::FromString("82d7709c-394b-49b2-b
 
 namespace {
 
-TTypeInfo Enum(const char* name, const char* guid, std::vector<REnumValue> values) {
-  TTypeInfo t{TTypeKind::Enum, name, GUID::FromString(guid)};
-  t.Values = std::move(values);
-  return t;
-}
-
-// A read-write property: its get, then its put.
-void Property(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type,
-              bool hidden = false) {
-  funcs.push_back({id, name, INVOKE_PROPERTYGET, {}, type, hidden});
-  funcs.push_back({id, name, INVOKE_PROPERTYPUT, {{"Value", type}}, types::Void(), hidden});
-}
-void ReadOnly(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, const RTypeRef& type,
-              bool hidden = false) {
-  funcs.push_back({id, name, INVOKE_PROPERTYGET, {}, type, hidden});
-}
-void Method(std::vector<RFuncDesc>& funcs, DISPID id, const char* name, std::vector<RParamDesc> params = {}) {
-  funcs.push_back({id, name, INVOKE_FUNC, std::move(params)});
-}
+using namespace lecture::typedesc;
 
 TTypeInfo FormInterface() {
   TTypeInfo t{TTypeKind::Interface,
