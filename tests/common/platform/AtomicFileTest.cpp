@@ -14,13 +14,6 @@
 namespace lecture {
 namespace {
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class AtomicFileTest : public ::testing::Test {
  protected:
   std::size_t Entries() const {
@@ -33,15 +26,15 @@ class AtomicFileTest : public ::testing::Test {
 TEST_F(AtomicFileTest, CreatesAndReplacesKeepingTheMode) {
   std::string path = FFolder + "/data.xml";
   WriteFileAtomically(path, "first");
-  EXPECT_EQ(Read(path), "first");
+  EXPECT_EQ(ReadWholeFile(path), "first");
   ::chmod(path.c_str(), 0600);
   WriteFileAtomically(path, std::string(100000, 'x'));
-  EXPECT_EQ(Read(path), std::string(100000, 'x'));
+  EXPECT_EQ(ReadWholeFile(path), std::string(100000, 'x'));
   struct stat st {};
   ::stat(path.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   WriteFileAtomically(path, "");
-  EXPECT_EQ(Read(path), "");
+  EXPECT_EQ(ReadWholeFile(path), "");
   EXPECT_EQ(Entries(), 1u) << "no temporary file is left";
 }
 
@@ -65,7 +58,7 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWhole) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, oldHandler);
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-  EXPECT_EQ(Read(path), "precious");
+  EXPECT_EQ(ReadWholeFile(path), "precious");
   EXPECT_EQ(Entries(), 1u) << "the temporary file is removed";
 }
 

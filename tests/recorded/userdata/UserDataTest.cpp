@@ -10,17 +10,11 @@
 
 #include "common/components/XmlDocument.h"
 #include "recorded/model/KelUtils.h"
+#include "common/platform/AtomicFile.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvora {
 namespace {
-
-std::string Read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class UserDataTest : public ::testing::Test {
  protected:
@@ -122,7 +116,7 @@ TEST_F(UserDataTest, UnreadableFilesReadAsEmptyAndAreStartedOverButKept) {
     data.Load();
     EXPECT_EQ(data.Marks, c.Marks);
     data.Save();
-    EXPECT_EQ(Read(FDir.Path() / "bad.xml.damaged"), c.Content) << "the old content is kept beside";
+    EXPECT_EQ(lecture::ReadWholeFile(FDir.Path() / "bad.xml.damaged"), c.Content) << "the old content is kept beside";
     TUserData again = Bound("bad.xml");
     again.Load();
     EXPECT_EQ(again.Marks, c.Marks);
@@ -169,7 +163,7 @@ TEST_F(UserDataTest, AFailedSaveLeavesTheOldFileWhole) {
   TUserData data = Bound("keep.xml");
   data.Marks = {{1000, "precious"}};
   data.Save();
-  const std::string before = Read(data.FileName);
+  const std::string before = lecture::ReadWholeFile(data.FileName);
   data.NoteLines = {std::string(20000, 'x')};
 
   struct rlimit old {};
@@ -188,7 +182,7 @@ TEST_F(UserDataTest, AFailedSaveLeavesTheOldFileWhole) {
   ::signal(SIGXFSZ, oldHandler);
 
   EXPECT_TRUE(failed) << "the failure is reported";
-  EXPECT_EQ(Read(data.FileName), before);
+  EXPECT_EQ(lecture::ReadWholeFile(data.FileName), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
