@@ -7,17 +7,14 @@
 //   wait MS           runs the event loop that long
 //   screenshot FILE   saves the window as a picture
 // A failed call prints "FAILED 0x%08X message".
-#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
 #include "apps/lecture/Command.h"
+#include "apps/lecture/ReadyProgram.h"
 #include "common/com/ComCreate.h"
 #include "common/com/Events.h"
 #include "common/com/ScriptCall.h"
@@ -121,14 +118,7 @@ bool RunLine(IDispatch* object, QWidget* window, const std::string& text) {
 
 int Host(const std::vector<std::string>& args) {
   if (args.empty() || args.size() > 2) throw EUsage("a ProgID and at most one script expected");
-  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // A web view inside a control library needs contexts shared from the start.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  int argc = 1;
-  char name[] = "lecture";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  TQtProgram program;
   InstallQtMessageBox();
 
   std::ifstream file;
@@ -146,19 +136,8 @@ int Host(const std::vector<std::string>& args) {
     return 1;
   }
 
-  QWidget window;
-  window.setWindowTitle(QString::fromStdString(args[0]));
-  auto* layout = new QVBoxLayout(&window);
-  layout->setContentsMargins(0, 0, 0, 0);
-  if (auto control = object.As<IWidgetControl>(IID_IWidgetControl)) {
-    void* widget = nullptr;
-    if (Succeeded(control->GetWidget(&widget)) && widget) {
-      auto* w = static_cast<QWidget*>(widget);
-      layout->addWidget(w);
-      window.resize(w->size());
-    }
-  }
-  if (layout->isEmpty()) window.resize(320, 240);  // a control without a surface still gets a window
+  TControlWindow window(QString::fromStdString(args[0]));
+  if (!window.Embed(object.Get())) window.resize(320, 240);  // a control without a surface still gets a window
   window.show();
   QCoreApplication::processEvents();
 
@@ -190,7 +169,8 @@ int Host(const std::vector<std::string>& args) {
     } catch (const EComError&) {
     }
   }
-  object.Reset();  // the control takes its widget out of the window as it goes
+  window.Release();
+  object.Reset();
   QCoreApplication::processEvents();
   return clean ? 0 : 1;
 }

@@ -1,0 +1,107 @@
+#include "apps/lecture/ReadyProgram.h"
+
+#include <QTimer>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "apps/lecture/Command.h"
+#include "apps/lecture/ComponentLibraries.h"
+#include "common/com/ComCreate.h"
+#include "common/com/ComError.h"
+#include "common/com/ComServer.h"
+
+namespace lecture {
+
+TQtProgram::TQtProgram() {
+  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  static int argc = 1;
+  static char name[] = "lecture";
+  static char* argv[] = {name, nullptr};
+  FApp = std::make_unique<QApplication>(argc, argv);
+}
+
+TComPtr<IDispatch> CreateFromLibrary(const std::string& libraryName, const std::string& className) {
+  std::string path = FindComponentLibrary(libraryName);
+  if (path.empty())
+    throw EComError(CO_E_DLLNOTFOUND,
+                    "lib" + libraryName + ".so not found: build it, or set LECTURE_LIBRARY_PATH to its folder");
+  const RComModule& module = LoadComModule(path);
+  const TTypeInfo* coclass = module.GetTypeLib ? module.GetTypeLib()->Find(className) : nullptr;
+  if (!coclass) throw EComError(CO_E_ERRORINDLL, path + " describes no " + className + " class");
+  void* out = nullptr;
+  HRESULT hr = module.GetClassObject(coclass->Guid, IID_IClassFactory, &out);
+  if (Failed(hr)) throw EComError(hr, "no class factory for " + className);
+  auto factory = TComPtr<IClassFactory>::Attach(static_cast<IClassFactory*>(out));
+  void* object = nullptr;
+  hr = factory->CreateInstance(nullptr, IID_IDispatch, &object);
+  if (Failed(hr)) throw EComError(hr, "the " + className + " control could not be created");
+  return TComPtr<IDispatch>::Attach(static_cast<IDispatch*>(object));
+}
+
+TControlWindow::TControlWindow(const QString& title) : FLayout(new QVBoxLayout(this)) {
+  setWindowTitle(title);
+  FLayout->setContentsMargins(0, 0, 0, 0);
+  FLayout->setSpacing(0);
+}
+
+TControlWindow::~TControlWindow() { Release(); }
+
+bool TControlWindow::Embed(IDispatch* control) {
+  auto widgetControl = TComPtr<IDispatch>(control).As<IWidgetControl>(IID_IWidgetControl);
+  if (!widgetControl) return false;
+  void* w = nullptr;
+  if (Failed(widgetControl->GetWidget(&w)) || !w) return false;
+  FForm = static_cast<QWidget*>(w);
+  FLayout->insertWidget(0, FForm, 1);
+  resize(FForm->size());
+  return true;
+}
+
+void TControlWindow::Release() {
+  if (!FForm) return;
+  FLayout->removeWidget(FForm);
+  FForm->setParent(nullptr);
+  FForm = nullptr;
+}
+
+bool RunWindow(QApplication& app, QWidget& window, double seconds, const std::string& screenshot,
+               const std::string& program) {
+  bool saved = true;
+  if (seconds >= 0) {
+    QTimer::singleShot(int(std::lround(seconds * 1000)), &app, [&] {
+      if (!screenshot.empty() && !window.grab().save(QString::fromStdString(screenshot), "PNG")) {
+        std::fprintf(stderr, "lecture %s: cannot write %s\n", program.c_str(), screenshot.c_str());
+        saved = false;
+      }
+      app.quit();
+    });
+  }
+  app.exec();
+  return saved;
+}
+
+double ParseSeconds(const std::string& option, const std::string& text) {
+  // A day is far beyond any run a person or a test asks for, and keeps the milliseconds in an int.
+  constexpr double MaxSeconds = 86400;
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v < 0 ||
+      v > MaxSeconds)
+    throw EUsage(option + " needs a number of seconds from 0 to 86400, not \"" + text + "\"");
+  return v;
+}
+
+int ParseInt(const std::string& option, const std::string& text, int low, int high) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
+    throw EUsage(option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                 ", not \"" + text + "\"");
+  return v;
+}
+
+}  // namespace lecture
