@@ -7,13 +7,13 @@ namespace lecture {
 TQtFillParent::TQtFillParent(QWidget* Child, QWidget* Parent) : QObject(Child), FChild(Child) {
   if (!Parent) return;
   Child->setParent(Parent);
-  Child->setGeometry(Parent->rect());
+  Child->setGeometry(Parent->contentsRect());
   Parent->installEventFilter(this);
 }
 
 bool TQtFillParent::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::Resize && FChild && Watched == FChild->parentWidget())
-    FChild->setGeometry(FChild->parentWidget()->rect());
+    FChild->setGeometry(FChild->parentWidget()->contentsRect());
   return false;
 }
 
