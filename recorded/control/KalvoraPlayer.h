@@ -4,6 +4,7 @@
 
 #include "common/com/ComServer.h"
 #include "common/components/ComponentFactory.h"
+#include "common/platform/MessageBox.h"
 #include "common/platform/Scheduler.h"
 
 namespace kalvora {
@@ -19,3 +20,8 @@ extern "C" __attribute__((visibility("default"))) void KalvoraPlayerUseServices(
     lecture::IScheduler* scheduler, std::shared_ptr<lecture::IComponentFactory>* components);
 using TKalvoraPlayerUseServicesFn = void (*)(lecture::IScheduler*,
                                              std::shared_ptr<lecture::IComponentFactory>*);
+
+// Hosts that want to see the library's message boxes (the error box of a failed timer event, for
+// one) hand it their own; null gives back the library's.
+extern "C" __attribute__((visibility("default"))) void KalvoraPlayerUseMessageBox(lecture::IMessageBox* box);
+using TKalvoraPlayerUseMessageBoxFn = void (*)(lecture::IMessageBox*);
