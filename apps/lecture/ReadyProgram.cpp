@@ -1,6 +1,10 @@
 #include "apps/lecture/ReadyProgram.h"
 
+#include <QPainter>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -27,8 +31,9 @@ TQtProgram::TQtProgram() {
 TComPtr<IDispatch> CreateFromLibrary(const std::string& libraryName, const std::string& className) {
   std::string path = FindComponentLibrary(libraryName);
   if (path.empty())
-    throw EComError(CO_E_DLLNOTFOUND,
-                    "lib" + libraryName + ".so not found: build it, or set LECTURE_LIBRARY_PATH to its folder");
+    throw EComError(
+        CO_E_DLLNOTFOUND,
+        "lib" + libraryName + ".so not found: build it, or set LECTURE_LIBRARY_PATH to its folder");
   const RComModule& module = LoadComModule(path);
   const TTypeInfo* coclass = module.GetTypeLib ? module.GetTypeLib()->Find(className) : nullptr;
   if (!coclass) throw EComError(CO_E_ERRORINDLL, path + " describes no " + className + " class");
@@ -48,7 +53,9 @@ TControlWindow::TControlWindow(const QString& title) : FLayout(new QVBoxLayout(t
   FLayout->setSpacing(0);
 }
 
-TControlWindow::~TControlWindow() { Release(); }
+TControlWindow::~TControlWindow() {
+  Release();
+}
 
 bool TControlWindow::Embed(IDispatch* control) {
   auto widgetControl = TComPtr<IDispatch>(control).As<IWidgetControl>(IID_IWidgetControl);
@@ -68,12 +75,33 @@ void TControlWindow::Release() {
   FForm = nullptr;
 }
 
+QImage GrabScreen(QWidget& window) {
+  QWidget* shown = &window;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != &window && top->isVisible() && top->isFullScreen()) shown = top;
+  QImage image = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QPainter painter(&image);
+  QList<QVideoWidget*> videos = shown->findChildren<QVideoWidget*>();
+  if (auto* self = qobject_cast<QVideoWidget*>(shown)) videos.prepend(self);
+  for (QVideoWidget* video : videos) {
+    if (video != shown && !video->isVisibleTo(shown)) continue;
+    const QRect area(video->mapTo(shown, QPoint(0, 0)), video->size());
+    painter.fillRect(area, Qt::black);
+    const QImage frame = video->videoSink()->videoFrame().toImage();
+    if (frame.isNull()) continue;
+    QRect placed(QPoint(0, 0), frame.size().scaled(area.size(), video->aspectRatioMode()));
+    placed.moveCenter(area.center());
+    painter.drawImage(placed, frame);
+  }
+  return image;
+}
+
 bool RunWindow(QApplication& app, QWidget& window, double seconds, const std::string& screenshot,
                const std::string& program) {
   bool saved = true;
   if (seconds >= 0) {
     QTimer::singleShot(int(std::lround(seconds * 1000)), &app, [&] {
-      if (!screenshot.empty() && !window.grab().save(QString::fromStdString(screenshot), "PNG")) {
+      if (!screenshot.empty() && !GrabScreen(window).save(QString::fromStdString(screenshot), "PNG")) {
         std::fprintf(stderr, "lecture %s: cannot write %s\n", program.c_str(), screenshot.c_str());
         saved = false;
       }
@@ -99,8 +127,8 @@ int ParseInt(const std::string& option, const std::string& text, int low, int hi
   int v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
-    throw EUsage(option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                 ", not \"" + text + "\"");
+    throw EUsage(option + " needs a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high) + ", not \"" + text + "\"");
   return v;
 }
 

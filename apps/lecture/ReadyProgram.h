@@ -3,6 +3,7 @@
 // library, a control made straight from its library, the window that shows it, and a run that ends
 // after a given time with a screenshot.
 #include <QApplication>
+#include <QImage>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -49,8 +50,13 @@ class TControlWindow : public QWidget {
   QWidget* FForm = nullptr;
 };
 
-// Runs the event loop. With seconds >= 0 it ends after that long, first saving the window as a PNG
-// when screenshot is not empty. Returns false when the screenshot could not be written (the
+// What a person sees of the program's window: the window itself, or the program's window that covers
+// the screen when one is full screen; video pictures are drawn in from their current frame, as a
+// grab of the widgets does not capture them.
+QImage GrabScreen(QWidget& window);
+
+// Runs the event loop. With seconds >= 0 it ends after that long, first saving what GrabScreen sees
+// as a PNG when screenshot is not empty. Returns false when the screenshot could not be written (the
 // message is on standard error, prefixed with program).
 bool RunWindow(QApplication& app, QWidget& window, double seconds, const std::string& screenshot,
                const std::string& program);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/lecture/Command.h"
+#include "apps/lecture/PackedDocument.h"
 #include "common/platform/VirtualScheduler.h"
 #include "recorded/model/DataEncryptDecrypt.h"
 #include "recorded/playback/KelPlayer.h"
@@ -52,38 +53,6 @@ RHostCommand ParseAt(const std::string& text) {
 bool IsHttp(const std::string& s) {
   return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
 }
-
-// An author checks a document before packing it: a local file that is XML text rather than a
-// container is packed into a temporary container, removed again at the end.
-class TPackedDocument {
- public:
-  explicit TPackedDocument(std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;  // the player reports the file it cannot open
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    if (first == std::string::npos || text[first] != '<') return;
-    std::string container = kalvora::TDataEncryptDecrypt::EncodeToString(text);
-    // A fresh name made by the system: a guessable one in a shared folder could be a planted link.
-    std::string name = (std::filesystem::temp_directory_path() / "lecture-timeline-XXXXXX.kcw").string();
-    int fd = mkstemps(name.data(), 4);
-    if (fd < 0) throw std::runtime_error("cannot make a temporary file for " + path);
-    bool written = ::write(fd, container.data(), container.size()) == static_cast<ssize_t>(container.size());
-    if (::close(fd) != 0 || !written) {
-      ::unlink(name.c_str());
-      throw std::runtime_error("cannot write " + name);
-    }
-    FPath = name;
-    path = name;
-  }
-  ~TPackedDocument() {
-    std::error_code ec;
-    if (!FPath.empty()) std::filesystem::remove(FPath, ec);
-  }
-
- private:
-  std::filesystem::path FPath;
-};
 
 int Run(const std::vector<std::string>& args) {
   std::string in, live;

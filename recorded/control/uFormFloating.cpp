@@ -8,6 +8,8 @@ using lecture::TAlign;
 
 TFormFloating::TFormFloating(Qt::WindowFlags flags) : QWidget(nullptr, Qt::Tool | flags) {
   FHost = this;
+  // It belongs to the control's window: it neither keeps a program running nor ends it.
+  setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void TFormFloating::AttachPanel(QWidget* panel) {
@@ -49,11 +51,13 @@ void TFormFloating::resizeEvent(QResizeEvent* event) {
 namespace kalvora {
 
 void TFormFloating::closeEvent(QCloseEvent* event) {
-  event->ignore();
+  // The panel comes home first; the window then closes (a refused close would also stop the
+  // program from ending while the window shows).
   if (OnClose)
     OnClose();
   else
     RestorePanel();
+  event->accept();
 }
 
 }  // namespace kalvora

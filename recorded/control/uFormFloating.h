@@ -27,8 +27,8 @@ class TFormFloating : public QWidget {
   // True while the panel is in this window.
   bool Floating() const;
 
-  // What closing the window by the window system does instead of closing it: the owner brings the
-  // panel home (without it the panel would be gone from the form while the window is hidden).
+  // What closing the window by the window system does first: the owner brings the panel home
+  // (without it the panel would be gone from the form while the window is hidden).
   std::function<void()> OnClose;
 
  protected:

@@ -2,17 +2,57 @@
 
 #include <QHBoxLayout>
 #include <QMediaPlayer>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 #include <cmath>
 
 namespace lecture {
 namespace {
 
-QToolButton* Button(QWidget* Parent, const char* Name, QStyle::StandardPixmap Icon, const QString& Tip) {
+enum class EGlyph { Play, Pause, Stop, Sound, Silent };
+
+// The bar draws its own glyphs: the style's media icons are empty where no icon theme is installed.
+QIcon Glyph(EGlyph glyph) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xe0, 0xe0, 0xe0));
+  switch (glyph) {
+    case EGlyph::Play:
+      p.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(14, 8), QPointF(4, 14)}));
+      break;
+    case EGlyph::Pause:
+      p.drawRect(QRectF(3, 2, 3.5, 12));
+      p.drawRect(QRectF(9.5, 2, 3.5, 12));
+      break;
+    case EGlyph::Stop:
+      p.drawRect(QRectF(3, 3, 10, 10));
+      break;
+    case EGlyph::Sound:
+    case EGlyph::Silent:
+      p.drawPolygon(QPolygonF(
+          {QPointF(1, 6), QPointF(4, 6), QPointF(8, 2), QPointF(8, 14), QPointF(4, 10), QPointF(1, 10)}));
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(QColor(0xe0, 0xe0, 0xe0), 1.5));
+      if (glyph == EGlyph::Sound) {
+        p.drawArc(QRectF(6, 4, 6, 8), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(6, 1, 9, 14), -60 * 16, 120 * 16);
+      } else {
+        p.drawLine(QPointF(10, 5), QPointF(15, 11));
+        p.drawLine(QPointF(15, 5), QPointF(10, 11));
+      }
+      break;
+  }
+  return QIcon(pixmap);
+}
+
+QToolButton* Button(QWidget* Parent, const char* Name, EGlyph Icon, const QString& Tip) {
   auto* b = new QToolButton(Parent);
   b->setObjectName(Name);
-  b->setIcon(Parent->style()->standardIcon(Icon));
+  b->setIcon(Glyph(Icon));
   b->setToolTip(Tip);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
@@ -34,15 +74,15 @@ TQtMediaControlBar::TQtMediaControlBar(IMediaPlayer& Player, QMediaPlayer& Engin
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(2, 0, 4, 0);
   row->setSpacing(2);
-  FPlayPause = Button(this, "PlayPause", QStyle::SP_MediaPlay, "Play");
-  FStop = Button(this, "Stop", QStyle::SP_MediaStop, "Stop");
+  FPlayPause = Button(this, "PlayPause", EGlyph::Play, "Play");
+  FStop = Button(this, "Stop", EGlyph::Stop, "Stop");
   FPosition = new QSlider(Qt::Horizontal, this);
   FPosition->setObjectName("Position");
   FPosition->setFocusPolicy(Qt::NoFocus);
   FPosition->setRange(0, 0);
   FTime = new QLabel(this);
   FTime->setObjectName("Time");
-  FMute = Button(this, "Mute", QStyle::SP_MediaVolume, "Mute");
+  FMute = Button(this, "Mute", EGlyph::Sound, "Mute");
   FVolume = new QSlider(Qt::Horizontal, this);
   FVolume->setObjectName("Volume");
   FVolume->setFocusPolicy(Qt::NoFocus);
@@ -88,10 +128,15 @@ QString TQtMediaControlBar::FormatTime(double Seconds) {
   return QString::asprintf("%lld:%02lld", m, s);
 }
 
+void TQtMediaControlBar::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FVolume->setVisible(width() >= RoomForVolume);
+}
+
 void TQtMediaControlBar::ShowState(int State) {
   FState = State;
   const bool running = State == IMediaPlayer::psPlaying || State == IMediaPlayer::psBuffering;
-  FPlayPause->setIcon(style()->standardIcon(running ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+  FPlayPause->setIcon(Glyph(running ? EGlyph::Pause : EGlyph::Play));
   FPlayPause->setToolTip(running ? "Pause" : "Play");
   Refresh();
 }
@@ -110,7 +155,7 @@ void TQtMediaControlBar::Refresh() {
   }
   FVolume->setValue(FPlayer.GetVolume());
   const bool silent = FPlayer.GetMute() || FPlayer.GetVolume() == 0;
-  FMute->setIcon(style()->standardIcon(silent ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+  FMute->setIcon(Glyph(silent ? EGlyph::Silent : EGlyph::Sound));
   FMute->setToolTip(FPlayer.GetMute() ? "Sound on" : "Mute");
   FShowing = false;
 }

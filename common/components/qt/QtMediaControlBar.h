@@ -36,6 +36,11 @@ class TQtMediaControlBar : public QWidget {
 
   // "m:ss" or, from an hour on, "h:mm:ss".
   static QString FormatTime(double Seconds);
+  // Narrower than this the volume slider gives its room to the seek slider (mute stays).
+  static constexpr int RoomForVolume = 280;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void PlayPauseClicked();

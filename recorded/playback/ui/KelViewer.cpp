@@ -57,6 +57,9 @@ TAsfPlayer::TAsfPlayer(QWidget* owner, QWidget* parent, lecture::IComponentFacto
   FPanel = new lecture::TPanel(parent, "VideoPanel");
   FPanel->SetColor(Qt::black);
   FPanel->setAccessibleName("kk");
+  // Shown before it is aligned: a host already on screen would otherwise leave a new child hidden
+  // and unplaced, and the player would be made in a panel of no size.
+  FPanel->show();
   if (parent) lecture::SetAlign(FPanel, TAlign::alClient);
   FPlayer = components.CreateMediaPlayer(parent ? static_cast<lecture::THostWindow>(FPanel.data()) : nullptr);
   FPlayer->Events().PlayStateChange = [this](int state) { PlayStateChange(state); };

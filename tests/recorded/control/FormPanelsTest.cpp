@@ -258,6 +258,12 @@ TEST_F(FormPanels, TheLectureGoesFullScreenWithTheVideoInACornerAndEscBringsThem
     target.Escapes = 0;
     if (Column()->isHidden()) Press("suiButMinPic");
   }
+  // Closing the full-screen window as a window brings the pages and the video home as Esc does.
+  Press("suiButLectureFullScreen");
+  EXPECT_TRUE(LectureWindow()->close());
+  EXPECT_FALSE(LectureWindow()->isVisible());
+  EXPECT_EQ(Find("PanelLecture")->parentWidget(), Find("suiPanelLecture"));
+  EXPECT_EQ(Video()->parentWidget(), Column());
   // Esc while nothing is full screen only reaches its target.
   const QRect pages = Find("PanelLecture")->geometry();
   Escape(&target);

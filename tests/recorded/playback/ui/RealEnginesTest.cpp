@@ -91,6 +91,11 @@ TEST_F(RealEngines, ASeekMovesTheVideoAndItsBarPausesAndResumesEveryStream) {
   ASSERT_TRUE(WaitFor([&] { return Video().GetPlayState() == IMediaPlayer::psPlaying; }));
   ASSERT_TRUE(WaitFor([&] { return AllStreams(psPlaying); }));
   EXPECT_TRUE(Video().ControlBar()->isVisible()) << "the video shows its own controls";
+  // The player fills the video panel under its caption: picture above its bar.
+  QWidget* area = View<TLectureViewer>(0)->VideoPlayer().Panel();
+  EXPECT_EQ(area->geometry(), suiPanelVideo->contentsRect());
+  EXPECT_EQ(Video().VideoArea()->height(), area->height() - lecture::TQtMediaControlBar::BarHeight);
+  EXPECT_EQ(Video().VideoArea()->width(), area->width());
 
   Player->SetPosition(10000);
   ASSERT_TRUE(WaitFor([&] { return Video().GetCurrentPosition() >= 9.9; }));
