@@ -6,6 +6,8 @@
 //   Name(arg, ...)    method; prints "OK"
 //   wait MS           runs the event loop that long
 //   screenshot FILE   saves the window as a picture
+//   move X Y, click X Y, drag X1 Y1 X2 Y2
+//                     the mouse of a person at the window (window coordinates, left button)
 // A failed call prints "FAILED 0x%08X message".
 #include <QEventLoop>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include "common/com/Events.h"
 #include "common/com/ScriptCall.h"
 #include "common/ui/QtMessageBox.h"
+#include "common/ui/UserInput.h"
 
 namespace lecture {
 namespace {
@@ -98,6 +101,15 @@ bool RunLine(IDispatch* object, QWidget* window, const std::string& text) {
         PrintFailure(E_FAIL, "cannot save " + line.Path);
       std::fflush(stdout);
       return true;
+    case RScriptLine::Move:
+      MouseMove(window, {line.Points[0], line.Points[1]});
+      return true;
+    case RScriptLine::Click:
+      MouseClick(window, {line.Points[0], line.Points[1]});
+      return true;
+    case RScriptLine::Drag:
+      MouseDrag(window, {line.Points[0], line.Points[1]}, {line.Points[2], line.Points[3]});
+      return true;
     default:
       break;
   }
@@ -137,7 +149,8 @@ int Host(const std::vector<std::string>& args) {
   }
 
   TControlWindow window(QString::fromStdString(args[0]));
-  if (!window.Embed(object.Get())) window.resize(320, 240);  // a control without a surface still gets a window
+  if (!window.Embed(object.Get()))
+    window.resize(320, 240);  // a control without a surface still gets a window
   window.show();
   QCoreApplication::processEvents();
 
