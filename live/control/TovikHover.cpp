@@ -147,6 +147,9 @@ void TTovik::ShowSkinMenu(TPanel* group) {
   // Its left edge over the group's skin button, overlapping the bottom bar by 2 pixels.
   PanelStyleSelect->move(group->mapTo(this, QPoint(0, 0)).x(),
                          PanelBottom->y() - PanelStyleSelect->height() + 2);
+  // The menu marks the skin in use, also one the host chose.
+  Image1->setVisible(FSkinType == 1);
+  Image2->setVisible(FSkinType == 0);
   PanelStyleSelect->show();
   PanelStyleSelect->raise();
 }

@@ -62,10 +62,14 @@ png hover <<<"17 17 17 14 darker-than:$((r + g + b - 40)) lit maximise button" |
 png plain <<<"615 640 1 30 white no skin menu yet" || status=1
 png menu <<'CHECKS' || status=1
 615 640 1 30 dark left border of the skin menu
+625 635 16 16 darker-than:720 check mark beside "hoar "
+625 656 16 16 white no check mark beside "blue "
 120 3 300 28 greywhite title bar before the switch
 CHECKS
 png blue-menu <<'CHECKS' || status=1
 615 640 1 30 dark skin menu still open
+625 635 16 16 white no check mark beside "hoar "
+625 656 16 16 darker-than:720 check mark beside "blue "
 120 3 300 28 blue title bar after choosing blue
 70 684 500 26 blue bottom bar after choosing blue
 CHECKS

@@ -120,12 +120,16 @@ TEST_F(TovikHoverTest, SkinMenuOpensOverTheBottomBarSwitchesTheSkinAndClosesWhen
   QWidget* markBlue = Child("Image1");
   QWidget* markHoar = Child("Image2");
 
+  // Made, the control leaves the mark beside "blue "; the menu a person opens marks the skin in use.
+  EXPECT_FALSE(markBlue->isHidden());
   Click(type0);
   ASSERT_FALSE(menu->isHidden());
   EXPECT_EQ(menu->geometry(), QRect(615, 679 - 50 + 2, 93, 50));
   EXPECT_EQ(Form->FHoverCode, 6);
+  EXPECT_TRUE(markBlue->isHidden());
+  EXPECT_FALSE(markHoar->isHidden());
   // Up from the button into the menu, over a check mark, onto a label: the menu stays.
-  for (QWidget* w : {menu, markBlue, static_cast<QWidget*>(hoar)}) {
+  for (QWidget* w : {menu, markHoar, static_cast<QWidget*>(hoar)}) {
     QCursor::setPos(w->mapToGlobal(QPoint(2, 2)));
     Tick();
     EXPECT_FALSE(menu->isHidden());
@@ -166,17 +170,25 @@ TEST_F(TovikHoverTest, SkinMenuOpensOverTheBottomBarSwitchesTheSkinAndClosesWhen
 
 TEST_F(TovikHoverTest, SkinTypeSetByTheHostLeavesTheLitButtonAndTheMarksAlone) {
   auto* type0 = Child<TTwoStatusImage>("TSImg_Skin_Type0");
+  auto* type1 = Child<TTwoStatusImage>("TSImg_Skin_Type1");
+  Click(type0);
+  Click(Child("Label_Style0"));  // "hoar " marked now
   MouseMove(type0);
   Form->SetSkinType(1);
   EXPECT_EQ(Form->FHoverCode, 6);
   EXPECT_TRUE(type0->ShowBK());
-  EXPECT_FALSE(Child("Image1")->isHidden());
-  EXPECT_TRUE(Child("Image2")->isHidden());
+  EXPECT_TRUE(Child("Image1")->isHidden());
+  EXPECT_FALSE(Child("Image2")->isHidden());
   // The skin button of the other group is not lit; the check puts the hidden one back.
-  EXPECT_FALSE(Child<TTwoStatusImage>("TSImg_Skin_Type1")->ShowBK());
+  EXPECT_FALSE(type1->ShowBK());
+  MouseAway();
   Tick();
   EXPECT_FALSE(type0->ShowBK());
   EXPECT_EQ(Form->FHoverCode, 0);
+  // Opened again, the menu marks the host's choice.
+  Click(type1);
+  EXPECT_FALSE(Child("Image1")->isHidden());
+  EXPECT_TRUE(Child("Image2")->isHidden());
 }
 
 TEST_F(TovikHoverTest, IndexButtonHidesAndShowsTheIndexList) {
