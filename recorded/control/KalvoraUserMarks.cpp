@@ -41,10 +41,6 @@ int MarkInsertIndex(const std::vector<RUserMark>& marks, std::uint32_t time) {
   return static_cast<int>(marks.size());
 }
 
-std::vector<std::string> NoteLinesOf(const std::string& editorText) {
-  return SplitNoteLines(editorText);
-}
-
 std::string EditorTextOf(const std::vector<std::string>& lines) {
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
@@ -196,7 +192,7 @@ void TKalvoraUserMarks::ListViewUserMarkClick() {
 }
 
 void TKalvoraUserMarks::suiButtonSaveNoteClick() {
-  FForm.UserData().NoteLines = NoteLinesOf(FForm.RichEditNote->toPlainText().toStdString());
+  FForm.UserData().NoteLines = SplitNoteLines(FForm.RichEditNote->toPlainText().toStdString());
   SaveUserData();
 }
 

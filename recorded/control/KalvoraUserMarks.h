@@ -22,9 +22,8 @@ int FindMarkByTime(const std::vector<RUserMark>& marks, std::uint32_t time);
 // list need not be in order: a changed mark keeps its place.
 int MarkInsertIndex(const std::vector<RUserMark>& marks, std::uint32_t time);
 
-// The editor's text as note lines and back, so that lines (blank ones at the end too) come back
-// as they were saved.
-std::vector<std::string> NoteLinesOf(const std::string& editorText);
+// The note lines as the editor's text, such that splitting it into lines again (SplitNoteLines)
+// gives the same lines, a blank last one included.
 std::string EditorTextOf(const std::vector<std::string>& lines);
 
 class TKalvoraUserMarks {
