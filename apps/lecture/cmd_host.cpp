@@ -6,8 +6,7 @@
 //   Name(arg, ...)    method; prints "OK"
 //   wait MS           runs the event loop that long
 //   screenshot FILE   saves the window as a picture
-//   move X Y, click X Y, drag X1 Y1 X2 Y2
-//                     the mouse of a person at the window (window coordinates, left button)
+//   ui ...            uses the window's widgets as a person does (ScriptWidgets.h)
 // A failed call prints "FAILED 0x%08X message".
 #include <QEventLoop>
 #include <QTimer>
@@ -17,11 +16,11 @@
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/ReadyProgram.h"
+#include "apps/lecture/ScriptWidgets.h"
 #include "common/com/ComCreate.h"
 #include "common/com/Events.h"
 #include "common/com/ScriptCall.h"
 #include "common/ui/QtMessageBox.h"
-#include "common/ui/UserInput.h"
 
 namespace lecture {
 namespace {
@@ -78,8 +77,11 @@ void RunEventLoop(long ms) {
   loop.exec();
 }
 
-// One script line against the object; false on a syntax error.
-bool RunLine(IDispatch* object, QWidget* window, const std::string& text) {
+// One script line against the object; false on a syntax error or a failed widget line. runNext
+// runs the line after it (a widget line may open a modal window that the next lines act in).
+bool RunLine(IDispatch* object, QWidget* window, const std::string& text,
+             const std::function<bool()>& runNext) {
+  if (IsWidgetLine(text)) return RunWidgetLine(text, window, runNext);
   RScriptLine line;
   try {
     line = ParseScriptLine(text);
@@ -100,15 +102,6 @@ bool RunLine(IDispatch* object, QWidget* window, const std::string& text) {
       else
         PrintFailure(E_FAIL, "cannot save " + line.Path);
       std::fflush(stdout);
-      return true;
-    case RScriptLine::Move:
-      MouseMove(window, {line.Points[0], line.Points[1]});
-      return true;
-    case RScriptLine::Click:
-      MouseClick(window, {line.Points[0], line.Points[1]});
-      return true;
-    case RScriptLine::Drag:
-      MouseDrag(window, {line.Points[0], line.Points[1]}, {line.Points[2], line.Points[3]});
       return true;
     default:
       break;
@@ -149,8 +142,7 @@ int Host(const std::vector<std::string>& args) {
   }
 
   TControlWindow window(QString::fromStdString(args[0]));
-  if (!window.Embed(object.Get()))
-    window.resize(320, 240);  // a control without a surface still gets a window
+  if (!window.Embed(object.Get())) window.resize(320, 240);  // a control without a surface still gets a window
   window.show();
   QCoreApplication::processEvents();
 
@@ -173,8 +165,14 @@ int Host(const std::vector<std::string>& args) {
   }
 
   bool clean = true;
-  std::string text;
-  while (std::getline(script, text)) clean &= RunLine(object.Get(), &window, text);
+  std::function<bool()> runNext = [&] {
+    std::string text;
+    if (!std::getline(script, text)) return false;
+    clean &= RunLine(object.Get(), &window, text, runNext);
+    return true;
+  };
+  while (runNext()) {
+  }
 
   if (cookie) {
     try {

@@ -135,20 +135,6 @@ RScriptLine ParseScriptLine(std::string_view line) {
     r.Path = std::string(p.Rest());
     return r;
   }
-  static const std::pair<const char*, RScriptLine::TKind> mouse[] = {
-      {"move", RScriptLine::Move}, {"click", RScriptLine::Click}, {"drag", RScriptLine::Drag}};
-  for (auto [name, kind] : mouse) {
-    if (r.Name != name || p.AtEnd()) continue;
-    const std::size_t count = kind == RScriptLine::Drag ? 4 : 2;
-    while (!p.AtEnd()) {
-      TVariant v = p.Value();
-      if (v.Type() != VT_I4) p.Fail(r.Name + " takes whole pixel coordinates");
-      r.Points.push_back(v.AsLong());
-    }
-    if (r.Points.size() != count) p.Fail(r.Name + (count == 4 ? " takes X1 Y1 X2 Y2" : " takes X Y"));
-    r.Kind = kind;
-    return r;
-  }
   if (p.Take('=')) {
     r.Kind = RScriptLine::Put;
     r.Args.push_back(p.Value());

@@ -1,19 +1,21 @@
 #pragma once
-// The mouse of a person in front of a window, for programs that drive a window without a screen
-// (offscreen) the way it is used: the pointer moves to the point first, the widget under it gets
-// the events, and a pressed button keeps sending them to the widget it was pressed on until it is
-// released. Points are in the window's coordinates.
+// The mouse of a person, for programs that drive a window without a screen (offscreen) the way it
+// is used: the pointer comes over a widget before it clicks it, and a pressed button keeps sending
+// the pointer's moves to the widget it was pressed on until it is released. Points are in the
+// target's coordinates, its middle when none is given.
 #include <QPoint>
+#include <optional>
 
 class QWidget;
 
 namespace lecture {
 
-// The pointer moves to at without a button held.
-void MouseMove(QWidget* window, QPoint at);
-// A left click at at.
-void MouseClick(QWidget* window, QPoint at);
-// The left button pressed at from, the pointer moved in small steps to to, and released there.
-void MouseDrag(QWidget* window, QPoint from, QPoint to);
+// The pointer moves over target, no button held.
+void MouseMove(QWidget* target, std::optional<QPoint> at = {});
+// A left click on target.
+void MouseClick(QWidget* target, std::optional<QPoint> at = {});
+// The left button pressed on target's middle, the pointer moved by delta in small steps and the
+// button released there.
+void MouseDrag(QWidget* target, QPoint delta);
 
 }  // namespace lecture

@@ -3,7 +3,7 @@
 # lights up under the mouse, the skin menu switches to the blue skin, the screen is maximised with
 # the video in its small window (dragged by its title, widened by its right strip, closed), the
 # screen and the video are restored and maximised, the splitter widens the video column and the
-# bottom bar moves it to the left. Coordinates are those of the 958 x 713 window.
+# bottom bar moves it to the left. Coordinates in the checks are those of the 958 x 713 window.
 set -euo pipefail
 lecture=$1 src=$2 work=$3/viewer_buttons
 rm -rf "$work" && mkdir -p "$work"
@@ -11,49 +11,53 @@ export LECTURE_REGISTRY=$work/registry.reg
 "$lecture" register | grep -q '^registered .*/libTovikProj.so$'
 
 cat >"$work/script.txt" <<'SCRIPT'
-move 25 24
+ui move TSImg_Scr_Max
 screenshot hover.png
-move 400 300
+ui move PanelScreenCenter
 wait 100
 screenshot plain.png
-click 661 696
+ui click TSImg_Skin_Type0
 wait 50
 screenshot menu.png
-click 667 663
+ui click Label_Style1
 wait 50
 SkinType
 screenshot blue-menu.png
-move 400 300
+ui move PanelScreenCenter
 wait 100
 screenshot blue.png
-click 25 24
+ui click TSImg_Scr_Max
 wait 50
 screenshot screen-max.png
-drag 800 455 300 200
-drag 442 300 630 300
+ui drag Img_Single_UpFit1 -500 -255
+ui drag Img_Single_RightFit1 188 0
 wait 50
 screenshot moved-widened.png
-click 580 211
+ui click TSImg_Video_Close
 wait 50
 screenshot closed.png
-click 25 24
+ui click TSImg_Scr_Reset
 wait 50
 screenshot restored.png
-click 910 24
+ui click TSImg_Video_Max
 wait 50
 screenshot video-max.png
-click 910 24
-drag 702 300 602 300
+ui click TSImg_Video_Reset
+ui drag SplitterLR -100 0
 wait 50
 screenshot split.png
-click 754 696
+ui click TSImg_Video_Left1
 wait 50
 screenshot left.png
 SCRIPT
 (cd "$work" && "$lecture" host TovikProj.Tovik script.txt >out.txt 2>err.txt) || { cat "$work/err.txt"; exit 1; }
-grep -qx "SkinType = 1" "$work/out.txt" || { echo "the skin menu did not switch the skin"; cat "$work/out.txt"; exit 1; }
+if grep -q FAILED "$work/out.txt" || ! grep -qx "SkinType = 1" "$work/out.txt"; then
+  echo "the script failed, or the skin menu did not switch the skin:"
+  cat "$work/out.txt"
+  exit 1
+fi
 
-png() { python3 "$src/tests/apps/support/png.py" "$work/$1.png" "${@:2}"; }
+png() { python3 "$src/tests/apps/pnglooks.py" "$work/$1.png" "${@:2}"; }
 status=0
 # The maximise button is darker while the mouse is over it, and light again once it left.
 read -r r g b < <(png plain 17 17 17 14)

@@ -30,7 +30,7 @@ watch screen --mode 1 --stretch
 SH
 broadcast_run "$work" 60 "$work/run.sh" "$lecture" "$work"
 
-look() { python3 "$src/tests/apps/support/png.py" "$work/$1.png"; }
+look() { python3 "$src/tests/apps/pnglooks.py" "$work/$1.png"; }
 status=0
 # Skin 0 is grey-white, skin 1 blue: the title bar, the left strip and the bottom bar. The normal
 # layout has the video column on the right with its status strip and the centred screen picture on

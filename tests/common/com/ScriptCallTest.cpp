@@ -54,26 +54,12 @@ TEST(ScriptCallTest, ParsesEveryKindOfLine) {
   RScriptLine shot = ParseScriptLine("screenshot /tmp/out dir/shot.png  ");
   EXPECT_EQ(shot.Kind, RScriptLine::Screenshot);
   EXPECT_EQ(shot.Path, "/tmp/out dir/shot.png");
-  struct {
-    const char* Line;
-    RScriptLine::TKind Kind;
-    std::vector<int> Points;
-  } mouse[] = {{"move 25 24", RScriptLine::Move, {25, 24}},
-               {"click  0 -3", RScriptLine::Click, {0, -3}},
-               {"drag 700 300 600 310", RScriptLine::Drag, {700, 300, 600, 310}}};
-  for (const auto& m : mouse) {
-    RScriptLine r = ParseScriptLine(m.Line);
-    EXPECT_EQ(r.Kind, m.Kind) << m.Line;
-    EXPECT_EQ(r.Points, m.Points) << m.Line;
-  }
-  // Without coordinates the words are names like any other.
-  EXPECT_EQ(ParseScriptLine("click").Kind, RScriptLine::Get);
 }
 
 TEST(ScriptCallTest, RejectsMalformedLines) {
-  for (const char* line : {"Play(", "Play(1,)", "= 3", "A = ", "A = \"open", "A = \"bad \\n escape\"",
-                           "A = maybe", "A = 99999999999", "A B", "wait -5", "wait soon", "A = {1, 2", "1abc",
-                           "click 1", "click 1 2 3", "move 1.5 2", "drag 1 2 3", "click \"a\" 2"}) {
+  for (const char* line :
+       {"Play(", "Play(1,)", "= 3", "A = ", "A = \"open", "A = \"bad \\n escape\"", "A = maybe",
+        "A = 99999999999", "A B", "wait -5", "wait soon", "A = {1, 2", "1abc"}) {
     SCOPED_TRACE(line);
     EXPECT_THROW(ParseScriptLine(line), EScriptSyntax);
   }
