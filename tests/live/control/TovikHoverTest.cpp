@@ -2,12 +2,12 @@
 // bottom bar and switches the skin; the bottom bar's buttons act.
 #include <QLabel>
 
-#include "tests/live/control/TovikFormFixture.h"
+#include "tests/live/control/TovikShownForm.h"
 
 namespace tovik::test {
 namespace {
 
-using TovikHoverTest = TovikFormTest;
+using TovikHoverTest = TovikShownFormTest;
 
 TEST_F(TovikHoverTest, EveryButtonOfTheTableLightsWithItsCodeAndGoesBackWhenTheMouseLeaves) {
   struct {
@@ -85,7 +85,7 @@ TEST_F(TovikHoverTest, VideoSideButtonsHandTheLitStateToTheButtonThatTakesTheirP
     auto* left = Child<TTwoStatusImage>(c.Left);
     auto* right = Child<TTwoStatusImage>(c.Right);
     QRect place = left->geometry();
-    Click(left);
+    MouseClick(left);
     EXPECT_EQ(Form->FVideoAlign, 0);
     EXPECT_TRUE(left->isHidden());
     EXPECT_FALSE(right->isHidden());
@@ -97,7 +97,7 @@ TEST_F(TovikHoverTest, VideoSideButtonsHandTheLitStateToTheButtonThatTakesTheirP
     QCursor::setPos(right->mapToGlobal(right->rect().center()));
     Tick();
     EXPECT_TRUE(right->ShowBK());
-    Click(right);
+    MouseClick(right);
     EXPECT_EQ(Form->FVideoAlign, 1);
     EXPECT_FALSE(left->isHidden());
     EXPECT_TRUE(right->isHidden());
@@ -122,7 +122,7 @@ TEST_F(TovikHoverTest, SkinMenuOpensOverTheBottomBarSwitchesTheSkinAndClosesWhen
 
   // Made, the control leaves the mark beside "blue "; the menu a person opens marks the skin in use.
   EXPECT_FALSE(markBlue->isHidden());
-  Click(type0);
+  MouseClick(type0);
   ASSERT_FALSE(menu->isHidden());
   EXPECT_EQ(menu->geometry(), QRect(615, 679 - 50 + 2, 93, 50));
   EXPECT_EQ(Form->FHoverCode, 6);
@@ -135,12 +135,12 @@ TEST_F(TovikHoverTest, SkinMenuOpensOverTheBottomBarSwitchesTheSkinAndClosesWhen
     EXPECT_FALSE(menu->isHidden());
   }
   // The skin shown already: nothing changes and the menu stays open.
-  Click(hoar);
+  MouseClick(hoar);
   EXPECT_EQ(Form->FSkinType, 0);
   EXPECT_FALSE(menu->isHidden());
   EXPECT_TRUE(type0->ShowBK());
 
-  Click(blue);
+  MouseClick(blue);
   EXPECT_EQ(Form->FSkinType, 1);
   EXPECT_FALSE(Child("PanelStyle1")->isHidden());
   EXPECT_TRUE(Child("PanelStyle0")->isHidden());
@@ -159,9 +159,9 @@ TEST_F(TovikHoverTest, SkinMenuOpensOverTheBottomBarSwitchesTheSkinAndClosesWhen
   EXPECT_EQ(Form->FHoverCode, 0);
 
   // And back to "hoar ", from the blue group's menu.
-  Click(type1);
+  MouseClick(type1);
   EXPECT_EQ(menu->x(), 615);
-  Click(hoar);
+  MouseClick(hoar);
   EXPECT_EQ(Form->FSkinType, 0);
   EXPECT_TRUE(markBlue->isHidden());
   EXPECT_FALSE(markHoar->isHidden());
@@ -171,8 +171,8 @@ TEST_F(TovikHoverTest, SkinMenuOpensOverTheBottomBarSwitchesTheSkinAndClosesWhen
 TEST_F(TovikHoverTest, SkinTypeSetByTheHostLeavesTheLitButtonAndTheMarksAlone) {
   auto* type0 = Child<TTwoStatusImage>("TSImg_Skin_Type0");
   auto* type1 = Child<TTwoStatusImage>("TSImg_Skin_Type1");
-  Click(type0);
-  Click(Child("Label_Style0"));  // "hoar " marked now
+  MouseClick(type0);
+  MouseClick(Child("Label_Style0"));  // "hoar " marked now
   MouseMove(type0);
   Form->SetSkinType(1);
   EXPECT_EQ(Form->FHoverCode, 6);
@@ -186,7 +186,7 @@ TEST_F(TovikHoverTest, SkinTypeSetByTheHostLeavesTheLitButtonAndTheMarksAlone) {
   EXPECT_FALSE(type0->ShowBK());
   EXPECT_EQ(Form->FHoverCode, 0);
   // Opened again, the menu marks the host's choice.
-  Click(type1);
+  MouseClick(type1);
   EXPECT_FALSE(Child("Image1")->isHidden());
   EXPECT_TRUE(Child("Image2")->isHidden());
 }
@@ -194,9 +194,9 @@ TEST_F(TovikHoverTest, SkinTypeSetByTheHostLeavesTheLitButtonAndTheMarksAlone) {
 TEST_F(TovikHoverTest, IndexButtonHidesAndShowsTheIndexList) {
   QWidget* index = Child("PanelIndex");
   auto* button = Child<TTwoStatusImage>("TSImg_Sturcture_Show0");
-  Click(button);
+  MouseClick(button);
   EXPECT_TRUE(index->isHidden());
-  Click(button);
+  MouseClick(button);
   EXPECT_FALSE(index->isHidden());
 }
 

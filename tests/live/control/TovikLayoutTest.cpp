@@ -3,7 +3,7 @@
 #include <QScrollBar>
 
 #include "live/control/TovikLayout.h"
-#include "tests/live/control/TovikFormFixture.h"
+#include "tests/live/control/TovikShownForm.h"
 #include "tests/support/FakeMediaPlayer.h"
 
 namespace tovik::test {
@@ -37,16 +37,10 @@ TEST(SingleVideoWindow, OutlineCutsTheTopRightCornerOverTwelveRows) {
   EXPECT_EQ(region.boundingRect(), QRect(0, 0, 219, 237));
 }
 
-class TovikLayoutTest : public TovikFormTest {
+class TovikLayoutTest : public TovikShownFormTest {
  protected:
   QWidget* Floating() { return Child("PanelFloating"); }
   TTwoStatusImage* Button(const char* name) { return Child<TTwoStatusImage>(name); }
-  // Drags a splitter by delta pixels along its axis and lets it go.
-  void Drag(QWidget* splitter, QPoint delta) {
-    QPoint at(1, 1);
-    Press(splitter, at);
-    Release(splitter, at + delta);
-  }
 };
 
 // Each state of the layout with what a person sees in it.
@@ -117,7 +111,7 @@ TEST_F(TovikLayoutTest, TitleBarButtonsMoveBetweenTheStatesOfTheLayout) {
     // The mouse travels from the last button to this one, which lights up under it.
     MouseAway();
     Tick();
-    Click(Button(step.Click));
+    MouseClick(Button(step.Click));
     const RState& s = step.Then;
     EXPECT_EQ(Form->FScreenMaximized, s.ScreenMaximized);
     EXPECT_EQ(Form->FVideoMaximized, s.VideoMaximized);
@@ -141,7 +135,7 @@ TEST_F(TovikLayoutTest, TitleBarButtonsMoveBetweenTheStatesOfTheLayout) {
 
 TEST_F(TovikLayoutTest, MaximisedScreenShowsTheShapedWindowWithItsFrameAndKnob) {
   Form->FPosition = 0.5f;
-  Click(Button("TSImg_Scr_Max"));
+  MouseClick(Button("TSImg_Scr_Max"));
   EXPECT_EQ(Floating()->mask(), SingleVideoRegion(219));
   EXPECT_EQ(Child("PanelSingleTop")->geometry(), QRect(0, 0, 219, 36));
   EXPECT_EQ(Child("PanelSingleRight")->geometry().right(), 218);
@@ -160,7 +154,7 @@ TEST_F(TovikLayoutTest, RightStripWidensTheWindowToWhereTheButtonIsReleased) {
   Form->WmpControl.reset(player);
   int32_t kind = PlayerKind;
   PlayerKind = 1;
-  Click(Button("TSImg_Scr_Max"));
+  MouseClick(Button("TSImg_Scr_Max"));
   const QPoint corner = Floating()->pos();
   struct {
     int32_t Release;
@@ -190,17 +184,14 @@ TEST_F(TovikLayoutTest, RightStripWidensTheWindowToWhereTheButtonIsReleased) {
 }
 
 TEST_F(TovikLayoutTest, TitleStripDragsTheWindowWithinTheDeskTop) {
-  Click(Button("TSImg_Scr_Max"));
+  MouseClick(Button("TSImg_Scr_Max"));
   QWidget* title = Child("Img_Single_UpFit0");
-  QPoint grab(5, 5);
-  Press(title, grab);
-  MouseMove(title, grab + QPoint(-100, -50), Qt::LeftButton);
+  MouseDrag(title, {-100, -50});
   EXPECT_EQ(Floating()->pos(), QPoint(722 - 100, 407 - 50));
-  MouseMove(title, grab + QPoint(-2000, -2000), Qt::LeftButton);
+  MouseDrag(title, {-2000, -2000});
   EXPECT_EQ(Floating()->pos(), QPoint(0, 0));
-  Release(title, grab);
   // Without the button held the mouse only passes over it.
-  MouseMove(title, grab + QPoint(300, 300));
+  MouseMove(title, QPoint(300, 300));
   EXPECT_EQ(Floating()->pos(), QPoint(0, 0));
 }
 
@@ -208,21 +199,21 @@ TEST_F(TovikLayoutTest, SplittersKeepTheVideoFourByThree) {
   QWidget* column = Child("PanelRightTotal");
   QWidget* video = Child("PanelVideAndCtrl");
   // The video place 200 high is raised to 250, and the column follows: (250 - 106) * 4 / 3 + 5.
-  Drag(Child("SplitterTB"), {0, 200 - 286});
+  MouseDrag(Child("SplitterTB"), {0, 200 - 286});
   EXPECT_EQ(video->height(), 250);
   EXPECT_EQ(column->width(), 197);
   EXPECT_EQ(Floating()->geometry(), QRect(941 - 197 + 5 + 2, 26, 192 - 4, 144 - 2));
   // A column made 305 wide gives a video 300 wide and 225 high under its status strip.
-  Drag(Child("SplitterLR"), {197 - 305, 0});
+  MouseDrag(Child("SplitterLR"), {197 - 305, 0});
   EXPECT_EQ(column->width(), 305);
   EXPECT_EQ(video->height(), 331);
   EXPECT_EQ(Child("SplitterTB")->y(), 331);
   EXPECT_EQ(Child("PanelIndex")->y(), 333);
   EXPECT_EQ(Floating()->geometry(), QRect(941 - 305 + 7, 26, 296, 223));
   // The column keeps at least 190, and so does the screen area.
-  Drag(Child("SplitterLR"), {500, 0});
+  MouseDrag(Child("SplitterLR"), {500, 0});
   EXPECT_EQ(column->width(), 190);
-  Drag(Child("SplitterLR"), {-2000, 0});
+  MouseDrag(Child("SplitterLR"), {-2000, 0});
   EXPECT_EQ(column->width(), 941 - 190 - 2);
 }
 
@@ -281,20 +272,20 @@ TEST_F(TovikLayoutTest, VideoSideMovesTheColumnItsSplitterMarginsAndButtons) {
     EXPECT_EQ(Button("TSImg_Video_Right1")->isHidden(), s.Side == 1);
   }
   // The splitter drags the column on the left side too.
-  Drag(Child("SplitterLR"), {60, 0});
+  MouseDrag(Child("SplitterLR"), {60, 0});
   EXPECT_EQ(Child("PanelRightTotal")->width(), 305);
   EXPECT_EQ(Child("PanelVideAndCtrl")->height(), 331);
 }
 
 TEST_F(TovikLayoutTest, SideSwitchedWhileTheScreenIsMaximisedTakesEffectOnRestore) {
-  Click(Button("TSImg_Scr_Max"));
+  MouseClick(Button("TSImg_Scr_Max"));
   Form->SetVideoAlign(0);
   EXPECT_FALSE(Child("PanelScreenLeft")->isHidden());
   EXPECT_FALSE(Child("PanelScreenRight")->isHidden());
   EXPECT_TRUE(Child("PanelRightTotal")->isHidden());
   EXPECT_EQ(Floating()->geometry(), QRect(722, 407, 219, 237));
   Tick();
-  Click(Button("TSImg_Scr_Reset"));
+  MouseClick(Button("TSImg_Scr_Reset"));
   EXPECT_EQ(Child("PanelRightTotal")->geometry(), QRect(0, 0, 245, 644));
   EXPECT_EQ(Child("SplitterLR")->geometry(), QRect(245, 0, 2, 644));
   EXPECT_TRUE(Child("PanelScreenLeft")->isHidden());
@@ -303,15 +294,15 @@ TEST_F(TovikLayoutTest, SideSwitchedWhileTheScreenIsMaximisedTakesEffectOnRestor
 }
 
 TEST_F(TovikLayoutTest, ClosedWindowComesBackIntoTheColumnAndItsFrameIsWholeNextTime) {
-  Click(Button("TSImg_Scr_Max"));
-  Click(Button("TSImg_Video_Close"));
+  MouseClick(Button("TSImg_Scr_Max"));
+  MouseClick(Button("TSImg_Video_Close"));
   EXPECT_LT(Floating()->geometry().right(), 0);
   Tick();
-  Click(Button("TSImg_Scr_Reset"));
+  MouseClick(Button("TSImg_Scr_Reset"));
   EXPECT_EQ(Floating()->geometry(), QRect(703, 26, 236, 178));
   EXPECT_FALSE(Floating()->isHidden());
   Tick();
-  Click(Button("TSImg_Scr_Max"));
+  MouseClick(Button("TSImg_Scr_Max"));
   EXPECT_EQ(Child("PanelSingleTop")->geometry(), QRect(0, 0, 219, 36));
   EXPECT_EQ(Child("PanelSingleRight")->geometry().right(), 218);
 }

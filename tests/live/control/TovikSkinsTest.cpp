@@ -3,12 +3,12 @@
 
 #include "common/ui/Image.h"
 #include "live/control/TovikSkins.h"
-#include "tests/live/control/TovikFormFixture.h"
+#include "tests/live/control/TovikShownForm.h"
 
 namespace tovik::test {
 namespace {
 
-using TovikSkinsTest = TovikFormTest;
+using TovikSkinsTest = TovikShownFormTest;
 
 QColor Mean(const QPixmap& picture) {
   QImage img = picture.toImage().convertToFormat(QImage::Format_ARGB32);
