@@ -147,7 +147,10 @@ void TTovik::SetFontDesc(const lecture::RFontDesc& font) {
 
 void TTovik::Start() {
   PlayerKind = DetectPlayerKind();
-  StartSession(*this);
+  // The box has told the viewer; the host learns it from the result, since no session runs.
+  std::string why;
+  if (!StartSession(*this, &why))
+    throw ESessionError("no session started: " + why + " (" + FLivingBrAddress + ")");
 }
 
 void TTovik::Stop() {
