@@ -19,7 +19,8 @@ QMessageBox::StandardButton StandardButton(const std::string& button) {
 
 }  // namespace
 
-TModalAnswers::TModalAnswers(TSource source) : FSource(std::move(source)) {
+TModalAnswers::TModalAnswers(TSource source)
+    : FSource(std::move(source)), FBefore(QApplication::activeModalWidget()) {
   // Timers keep running inside the nested event loop of a modal box, so this sees every box.
   FTimer.setInterval(50);
   connect(&FTimer, &QTimer::timeout, this, [this] { Check(); });
@@ -28,7 +29,7 @@ TModalAnswers::TModalAnswers(TSource source) : FSource(std::move(source)) {
 
 void TModalAnswers::Check() {
   QWidget* modal = QApplication::activeModalWidget();
-  if (!modal || !modal->isVisible()) return;
+  if (!modal || !modal->isVisible() || modal == FBefore) return;
   std::string line = "box \"" + modal->windowTitle().toStdString() + "\"";
   if (auto* box = qobject_cast<QMessageBox*>(modal)) line += ": " + box->text().toStdString();
   std::string button = FSource();

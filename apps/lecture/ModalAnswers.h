@@ -1,10 +1,12 @@
 #pragma once
 // A host script must never hang on a modal box that a control opens (a message box, the about
-// box). While it lives, every modal box that appears is answered with the button its source names
+// box). While it lives, every modal box that appears (one already open when it was made is left to
+// whoever drives it) is answered with the button its source names
 // ("OK", "Cancel", "Yes", "No"), or, when the source names none, closed with its cautious button
 // (Cancel, then No, then the only one). Each box is printed on standard output as
 //   box "CAPTION": TEXT -> BUTTON
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -28,6 +30,7 @@ class TModalAnswers : public QObject {
   void CloseCautiously(QWidget* modal);
 
   TSource FSource;
+  QPointer<QWidget> FBefore;
   QTimer FTimer;
   int FMismatches = 0;
 };

@@ -7,6 +7,7 @@
 //   wait MS           runs the event loop that long
 //   screenshot FILE   saves the window as a picture
 //   answer BUTTON     the button (OK, Cancel, Yes, No) for the next modal box a call opens
+//   ui ...            uses the window's widgets as a person does (ScriptWidgets.h)
 // A failed call prints "FAILED 0x%08X message"; the script goes on, and the program then exits 1
 // saying how many lines failed.
 #include <QEventLoop>
@@ -20,6 +21,7 @@
 #include "apps/lecture/Command.h"
 #include "apps/lecture/ModalAnswers.h"
 #include "apps/lecture/ReadyProgram.h"
+#include "apps/lecture/ScriptWidgets.h"
 #include "common/com/ComCreate.h"
 #include "common/com/Events.h"
 #include "common/com/ScriptCall.h"
@@ -141,8 +143,11 @@ class TScript {
   std::deque<std::string> FAnswers;
 };
 
-// One script line against the object; false when it failed.
-bool RunLine(IDispatch* object, QWidget* window, TScript& script, const std::string& text) {
+// One script line against the object; false when it failed. runNext runs the line after it (a
+// widget line may open a modal window that the next lines act in).
+bool RunLine(IDispatch* object, QWidget* window, TScript& script, const std::string& text,
+             const std::function<bool()>& runNext) {
+  if (IsWidgetLine(text)) return RunWidgetLine(text, window, runNext);
   RScriptLine line;
   try {
     line = ParseScriptLine(text);
@@ -156,9 +161,11 @@ bool RunLine(IDispatch* object, QWidget* window, TScript& script, const std::str
     case RScriptLine::Answer:
       script.QueueAnswer(line.Button);
       return true;
-    case RScriptLine::Wait:
+    case RScriptLine::Wait: {
+      TModalAnswers answers([&] { return script.AnswerForBox(); });
       RunEventLoop(line.WaitMs);
-      return true;
+      return answers.Mismatches() == 0;
+    }
     case RScriptLine::Screenshot: {
       QCoreApplication::processEvents();
       bool saved = window->grab().save(QString::fromStdString(line.Path), "PNG");
@@ -174,6 +181,7 @@ bool RunLine(IDispatch* object, QWidget* window, TScript& script, const std::str
   }
   static const std::uint16_t flags[] = {0, DISPATCH_PROPERTYGET, DISPATCH_PROPERTYPUT, DISPATCH_METHOD};
   bool ok = true;
+  TModalAnswers answers([&] { return script.AnswerForBox(); });
   try {
     TVariant value = DispatchCall(object, ToUtf16(line.Name), flags[line.Kind], line.Args);
     if (line.Kind == RScriptLine::Get)
@@ -186,7 +194,7 @@ bool RunLine(IDispatch* object, QWidget* window, TScript& script, const std::str
     ok = false;
   }
   QCoreApplication::processEvents();
-  return ok;
+  return ok && answers.Mismatches() == 0;
 }
 
 int Host(const std::vector<std::string>& args) {
@@ -235,12 +243,13 @@ int Host(const std::vector<std::string>& args) {
   }
 
   int failed = 0;
-  {
-    TModalAnswers answers([&] { return script.AnswerForBox(); });
+  std::function<bool()> runNext = [&] {
     std::string text;
-    while (script.Next(text))
-      if (!RunLine(object.Get(), &window, script, text)) ++failed;
-    failed += answers.Mismatches();
+    if (!script.Next(text)) return false;
+    if (!RunLine(object.Get(), &window, script, text, runNext)) ++failed;
+    return true;
+  };
+  while (runNext()) {
   }
   for (const std::string& button : script.Unused()) {
     std::fprintf(stderr, "lecture host: answer %s: no box came to take it\n", button.c_str());
@@ -281,6 +290,7 @@ TRegisterCommand reg(
      "  wait MS              run the event loop that long\n"
      "  screenshot FILE.png  save the window\n"
      "  answer BUTTON        OK, Cancel, Yes or No for the modal box of the call before or after it\n"
+     "  ui click|set|type|key|grab|read NAME ...   use the window's widgets as a person does\n"
      "Values: \"text\", numbers, true/false, records such as {1, \"http://server/c.kcw\", \"mms://m\"}.\n"
      "Events print as: event Name(args); modal boxes as: box \"CAPTION\": TEXT -> BUTTON. A box no\n"
      "answer line names is closed with its cautious button. A failed call prints \"FAILED 0xHRESULT\n"

@@ -27,6 +27,11 @@ void LiveScreenStep(ISessionHost& host);
 // a pump, the fetch runs while pump's messages are processed (the UI thread's start flow).
 void LoadLiveIndex(const std::string& address, lecture::IMessagePump* pump = nullptr);
 
+// Increment file n of the HTTP channel, relative to the folder of the live index.
+inline std::string IncrementFileName(std::int32_t n) {
+  return "resource/screen/inc" + std::to_string(n) + ".dat";
+}
+
 // The four values of an increment file.
 struct RIncrement {
   std::uint32_t Time = 0;

@@ -5,6 +5,7 @@
 // save after every change.
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ struct RUserMark {
   std::uint32_t Time = 0;  // ms from the start of the courseware
   std::string Text;        // the title
   friend bool operator==(const RUserMark&, const RUserMark&) = default;
+};
+
+// Save on a store that is bound to no file.
+class EUserDataUnbound : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class TUserData {
@@ -36,7 +43,7 @@ class TUserData {
   // attributes this store does not know survive. A file that cannot be parsed, or lacks one of
   // the two parts, is started over from the template; its old content is first kept beside it
   // as FileName + ".damaged". The file is replaced atomically: if anything fails, the old file
-  // stays whole and the error propagates.
+  // stays whole and the error propagates. Without a FileName it fails with EUserDataUnbound.
   void Save();
 };
 

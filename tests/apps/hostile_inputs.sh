@@ -99,7 +99,7 @@ cases=(
   "timeline seek to a negative time|2|seek= needs a whole number|5|$file_tools_kib|timeline c.kcw --at 5:seek=-1"
   "inspect at 1e10|2|--at needs a whole number|5|$file_tools_kib|inspect c.kcw --at 1e10"
   "receive for nan seconds|2|--seconds needs a number of seconds|5|$file_tools_kib|receive 239.1.2.3:5000 --seconds nan"
-  "receive on port 70000|2|port needs a whole number|5|$file_tools_kib|receive 239.1.2.3:70000"
+  "receive on port 70000|2|port must be 1..65535|5|$file_tools_kib|receive 239.1.2.3:70000"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r name want message seconds kib command <<<"$row"
