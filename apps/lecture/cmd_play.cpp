@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "apps/lecture/Command.h"
-#include "apps/lecture/PackedDocument.h"
+#include "apps/lecture/CoursewareInput.h"
 #include "apps/lecture/ReadyProgram.h"
 #include "common/com/ComError.h"
 #include "recorded/model/KelUtils.h"
@@ -122,6 +122,8 @@ int Play(const std::vector<std::string>& args) {
     TControlWindow window(QString::fromStdString(CoursewareName(o.In)));
     window.Embed(player.Get());
     window.show();
+    // Armed before the opening, which may wait on the network with the window alive.
+    TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, "play");
     try {
       Open(player.Get(), o, local);
       CallMethod(player.Get(), u"Play");
@@ -129,7 +131,7 @@ int Play(const std::vector<std::string>& args) {
       std::fprintf(stderr, "lecture play: cannot play %s: %s\n", o.In.c_str(), e.what());
       status = 1;
     }
-    if (status == 0 && !RunWindow(program.App(), window, o.Seconds, o.Screenshot, "play")) status = 1;
+    if (status == 0 && !run.Exec()) status = 1;
     try {
       CallMethod(player.Get(), u"Close");
     } catch (const EComError&) {

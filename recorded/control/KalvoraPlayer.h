@@ -21,7 +21,8 @@ extern "C" __attribute__((visibility("default"))) void KalvoraPlayerUseServices(
 using TKalvoraPlayerUseServicesFn = void (*)(lecture::IScheduler*,
                                              std::shared_ptr<lecture::IComponentFactory>*);
 
-// Hosts that want to see the library's message boxes (the error box of a failed timer event, for
-// one) hand it their own; null gives back the library's.
+// Message boxes of the library's controls go to box, which the host keeps (nullptr: to standard
+// error, every question answered with its cautious button). Tests answer the questions of the
+// marks tab and see its errors this way.
 extern "C" __attribute__((visibility("default"))) void KalvoraPlayerUseMessageBox(lecture::IMessageBox* box);
 using TKalvoraPlayerUseMessageBoxFn = void (*)(lecture::IMessageBox*);
