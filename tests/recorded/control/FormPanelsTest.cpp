@@ -1,10 +1,6 @@
 // The places of the video panel and the lecture pages on the control's form, as a viewer moves them
 // with the caption buttons, the overlay's grip and Esc; and the error box of a failed timer event.
 // The control is loaded from its library as a host loads it, with component fakes and virtual time.
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,16 +8,7 @@
 #include <QScreen>
 #include <cmath>
 
-#include "common/com/ComCreate.h"
-#include "common/platform/VirtualScheduler.h"
-#include "recorded/control/KalvoraPlayer.h"
-#include "recorded/model/DataEncryptDecrypt.h"
-#include "tests/common/com/ComTestSupport.h"
-#include "tests/support/FakeComponentFactory.h"
-#include "tests/support/MessageBoxRecorder.h"
-#include "tests/support/QtTestApp.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestHttpServer.h"
+#include "tests/recorded/control/KalvoraControlFixture.h"
 
 namespace kalvora {
 namespace {
@@ -39,37 +26,11 @@ class TKeyTarget : public QWidget {
   }
 };
 
-class FormPanels : public ::testing::Test {
+class FormPanels : public test::KalvoraPlayerControlTest {
  protected:
-  static void SetUpTestSuite() {
-    static lecture::test::TTempDir registry;
-    ::setenv(TRegistryStore::EnvironmentVariable, (registry.Path() / "panels.reg").c_str(), 1);
-    const std::string library = LECTURE_KALVORAPLAYER_LIBRARY;
-    RegisterLibrary(library);
-    void* handle = LoadComModule(library).Handle;
-    UseServices = reinterpret_cast<TKalvoraPlayerUseServicesFn>(::dlsym(handle, "KalvoraPlayerUseServices"));
-    UseMessageBox =
-        reinterpret_cast<TKalvoraPlayerUseMessageBoxFn>(::dlsym(handle, "KalvoraPlayerUseMessageBox"));
-    ASSERT_NE(UseServices, nullptr);
-    ASSERT_NE(UseMessageBox, nullptr);
-  }
-
   void SetUp() override {
-    ::setenv("LECTURE_DOCUMENTS_DIR", (FDir.Path() / "docs").c_str(), 1);
-    std::shared_ptr<IComponentFactory> factory = FFactory;
-    UseServices(&FScheduler, &factory);
-    UseMessageBox(&FBoxes);
-    FControl = CreateObject("KalvoraPlayer.KalvoraPlayerForm");
-    void* widget = nullptr;
-    ASSERT_EQ(FControl.As<IWidgetControl>(IID_IWidgetControl)->GetWidget(&widget), S_OK);
-    FForm = static_cast<QWidget*>(widget);
+    test::KalvoraPlayerControlTest::SetUp();
     FForm->show();
-  }
-
-  void TearDown() override {
-    FControl.Reset();
-    UseMessageBox(nullptr);
-    UseServices(nullptr, nullptr);
   }
 
   // A part of the form by name, wherever it is: in the form or in the full-screen lecture window.
@@ -123,18 +84,9 @@ class FormPanels : public ::testing::Test {
         "<stream name=\"lecture\"><resources><resource time=\"0:0:0.0\" type=\"html\" url=\"p.htm\"/>"
         "</resources></stream></content></kelcourseware>";
     const std::string path = FDir.Write("cw/panels.kcw", TDataEncryptDecrypt::EncodeToString(xml)).string();
-    PutProperty(FControl.Get(), u"CourseWare", TVariant::FromUtf8(path));
+    Put(u"CourseWare", TVariant::FromUtf8(path));
     return path;
   }
-
-  inline static TKalvoraPlayerUseServicesFn UseServices = nullptr;
-  inline static TKalvoraPlayerUseMessageBoxFn UseMessageBox = nullptr;
-  lecture::test::TTempDir FDir;
-  TVirtualScheduler FScheduler;
-  std::shared_ptr<TFakeComponentFactory> FFactory = std::make_shared<TFakeComponentFactory>();
-  lecture::test::TMessageBoxRecorder FBoxes;
-  TComPtr<IDispatch> FControl;
-  QWidget* FForm = nullptr;
 };
 
 TEST_F(FormPanels, TheVideoFillsTheControlAndComesBackWithTheSizesItHad) {
@@ -279,9 +231,9 @@ TEST_F(FormPanels, PlayShowsTheLectureFullScreenWhenTheShowModeSaysSo) {
     bool FullScreen;
   } cases[] = {{0, false}, {1, true}, {2, false}, {3, true}};
   for (const auto& c : cases) {
-    PutProperty(FControl.Get(), u"ShowMode", TVariant(c.Mode));
+    Put(u"ShowMode", TVariant(c.Mode));
     for (int play = 0; play < 2; ++play) {
-      CallMethod(FControl.Get(), u"Play");
+      Call(u"Play");
       EXPECT_EQ(LectureWindow()->isVisible(), c.FullScreen) << c.Mode << " play " << play;
       Escape(&target);
       EXPECT_FALSE(LectureWindow()->isVisible());
@@ -336,9 +288,8 @@ TEST_F(FormPanels, AFailedLiveReloadIsShownInAnErrorBox) {
       "<stream name=\"lecture\"><resources><resource time=\"0:0:0.0\" type=\"html\" url=\"p.htm\"/>"
       "</resources></stream></content></kelcourseware>";
   server.SetBody("/live.kcw", TDataEncryptDecrypt::EncodeToString(xml));
-  CallMethod(FControl.Get(), u"SetLiveCourseware",
-             {TVariant::FromUtf8(server.Url("/live.kcw")), TVariant(u"http://media/live")});
-  CallMethod(FControl.Get(), u"Play");
+  Call(u"SetLiveCourseware", {TVariant::FromUtf8(server.Url("/live.kcw")), TVariant(u"http://media/live")});
+  Call(u"Play");
   server.SetAnswer("/live.kcw", lecture::test::RHttpAnswer(404, "gone"));
   FScheduler.Advance(15000);
   ASSERT_EQ(FBoxes.Messages.size(), 1u);
@@ -350,7 +301,7 @@ TEST_F(FormPanels, AFailedLiveReloadIsShownInAnErrorBox) {
   // The reload goes on every 15 s and the lecture keeps playing.
   FScheduler.Advance(15000);
   EXPECT_EQ(FBoxes.Messages.size(), 2u);
-  EXPECT_GE(GetProperty(FControl.Get(), u"Position").AsLong(), 29000);
+  EXPECT_GE(Get(u"Position").AsLong(), 29000);
 }
 
 }  // namespace
