@@ -49,6 +49,13 @@ class TControlWindow : public QWidget {
   QWidget* FForm = nullptr;
 };
 
+// The window as a person sees it: the widgets' own drawing, with the current frame of every
+// video on it painted where the video shows (a video draws into a window of its own, which the
+// widgets' drawing leaves out).
+QImage GrabWindow(QWidget& window);
+// Saves GrabWindow as a PNG; false when the file cannot be written.
+bool SaveScreenshot(QWidget& window, const std::string& path);
+
 // Runs the event loop. With seconds >= 0 it ends after that long, first saving the window as a PNG
 // when screenshot is not empty. Returns false when the screenshot could not be written (the
 // message is on standard error, prefixed with program).

@@ -92,7 +92,7 @@ bool RunLine(IDispatch* object, QWidget* window, const std::string& text) {
       return true;
     case RScriptLine::Screenshot:
       QCoreApplication::processEvents();
-      if (window->grab().save(QString::fromStdString(line.Path), "PNG"))
+      if (SaveScreenshot(*window, line.Path))
         std::printf("OK\n");
       else
         PrintFailure(E_FAIL, "cannot save " + line.Path);
@@ -137,7 +137,8 @@ int Host(const std::vector<std::string>& args) {
   }
 
   TControlWindow window(QString::fromStdString(args[0]));
-  if (!window.Embed(object.Get())) window.resize(320, 240);  // a control without a surface still gets a window
+  if (!window.Embed(object.Get()))
+    window.resize(320, 240);  // a control without a surface still gets a window
   window.show();
   QCoreApplication::processEvents();
 

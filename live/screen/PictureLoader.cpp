@@ -18,25 +18,16 @@ bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(text[i])) !=
-        std::toupper(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
-
 // A picture file is no larger than a picture fetched over HTTP may be.
 constexpr std::uintmax_t MaxPictureBytes = 64u << 20;
 
-TPictureBytes ReadFile(const std::string& path) {
+TPictureBytes ReadFile(const std::string& path, std::uintmax_t limit) {
   // The address comes from the index: a device or a pipe named there would be read without end,
-  // or block the UI thread (already on opening), so only regular files of picture size are read.
+  // or block the UI thread (already on opening), so only regular files of bounded size are read.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("not a file: " + path);
   std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > MaxPictureBytes) throw std::runtime_error("not a picture file: " + path);
+  if (ec || size > limit) throw std::runtime_error("too large: " + path);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   TPictureBytes bytes(static_cast<std::size_t>(size));
@@ -47,6 +38,26 @@ TPictureBytes ReadFile(const std::string& path) {
 }
 
 }  // namespace
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) !=
+        std::toupper(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+TPictureBytes ReadOnDemandAddress(const std::string& address, std::uintmax_t limit,
+                                  const TPictureFetch& fetch) {
+  if (StartsWithNoCase(address, "HTTP://")) {
+    std::string body = fetch(address);
+    if (body.size() > limit) throw std::runtime_error("too large: " + address);
+    return TPictureBytes(body.begin(), body.end());
+  }
+  // "file:///tmp/a.jpg" names /tmp/a.jpg: the third slash begins the path here.
+  return ReadFile(StartsWithNoCase(address, "FILE:///") ? address.substr(7) : address, limit);
+}
 
 std::string FetchPicture(const std::string& url) {
   lecture::RHttpOptions options;
@@ -125,14 +136,7 @@ void TDisplayPicThread::Step() {
 
 void LoadPicture(const std::string& address, int indexForm, const TPictureFetch& fetch) {
   try {
-    TPictureBytes bytes;
-    if (StartsWithNoCase(address, "HTTP://")) {
-      std::string body = fetch(address);
-      bytes.assign(body.begin(), body.end());
-    } else {
-      // "file:///tmp/a.jpg" names /tmp/a.jpg: the third slash begins the path here.
-      bytes = ReadFile(StartsWithNoCase(address, "FILE:///") ? address.substr(7) : address);
-    }
+    TPictureBytes bytes = ReadOnDemandAddress(address, MaxPictureBytes, fetch);
     TPictureForm form = TPictureForm::Plain;
     if (indexForm == 1) form = Contains(address, ".ghc") ? TPictureForm::Overlay : TPictureForm::Compressed;
     std::size_t offset = 0;

@@ -57,6 +57,13 @@ class TDisplayPicThread final : public lecture::TThread {
 // stop flow waits for that.
 extern std::atomic<TDisplayPicThread*> DisplayPicThread;
 
+// The bytes at an on-demand address: fetched with fetch for "http://" (any case), otherwise read
+// from a regular file of at most limit bytes, named by the address itself or, after "file:///" (any
+// case), by the path that begins at its third slash. Throws when they cannot be had.
+TPictureBytes ReadOnDemandAddress(const std::string& address, std::uintmax_t limit,
+                                  const TPictureFetch& fetch);
+bool StartsWithNoCase(const std::string& text, const std::string& prefix);
+
 // The on-demand picture loader, UI thread: reads address (over HTTP for "http://", from a file
 // otherwise, "file:///" prefix allowed, any case), unpacks it by the index form (1: GHX, whose
 // pictures are compressed, with an overlay record when the address contains ".ghc"; 2: XML, plain
