@@ -6,6 +6,7 @@
 //   Name(arg, ...)    method; prints "OK"
 //   wait MS           runs the event loop that long
 //   screenshot FILE   saves the window as a picture
+//   resize W H        gives the window (and the control in it) a new size
 // A failed call prints "FAILED 0x%08X message".
 #include <QEventLoop>
 #include <QTimer>
@@ -89,6 +90,12 @@ bool RunLine(IDispatch* object, QWidget* window, const std::string& text) {
       return true;
     case RScriptLine::Wait:
       RunEventLoop(line.WaitMs);
+      return true;
+    case RScriptLine::Resize:
+      window->resize(line.Width, line.Height);
+      QCoreApplication::processEvents();
+      std::printf("OK\n");
+      std::fflush(stdout);
       return true;
     case RScriptLine::Screenshot:
       QCoreApplication::processEvents();

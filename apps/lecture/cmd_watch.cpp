@@ -111,7 +111,8 @@ int Watch(const std::vector<std::string>& args) {
 static TRegisterCommand reg({"watch",
                              "--config ADDRESS [--mode N] | --media ADDRESS --index ADDRESS  [--skin 0|1] "
                              "[--video-align 0|1] [--stretch] [--seconds S [--screenshot FILE.png]]",
-                             "watch a live broadcast or an on-demand lecture in the TovikProj viewer",
+                             "watch a live broadcast (--config) or an on-demand lecture (--media and --index: "
+                             "file paths, file:/// or http:// addresses) in the TovikProj viewer",
                              Watch});
 
 }  // namespace

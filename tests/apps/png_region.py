@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""How much of a rectangle of a screenshot shows a colour, for the black-box tests.
+"""How much of rectangles of a screenshot shows a colour, for the black-box tests.
 
-    png_region.py FILE X0 Y0 X1 Y1 R G B [MIN_FRACTION]
+    png_region.py FILE X0 Y0 X1 Y1 R G B MIN_FRACTION [X0 Y0 X1 Y1 R G B MIN_FRACTION ...]
 
-Prints the fraction of the pixels in [X0, X1) x [Y0, Y1) whose channels each lie within 48 of
-(R, G, B). With MIN_FRACTION it exits 1 (saying so) when the fraction is smaller. Reads the 8-bit
-RGB and RGBA pictures the programs save, with nothing but zlib.
+For each group, prints the fraction of the pixels in [X0, X1) x [Y0, Y1) whose channels each lie
+within 48 of (R, G, B), and exits 1 (saying which) when a fraction is below its MIN_FRACTION. Reads
+the 8-bit RGB and RGBA pictures the programs save, with nothing but zlib.
 """
 import struct
 import sys
@@ -56,11 +56,7 @@ def read_png(path):
     return width, height, channels, rows
 
 
-def main():
-    path = sys.argv[1]
-    x0, y0, x1, y1, r, g, b = (int(v) for v in sys.argv[2:9])
-    minimum = float(sys.argv[9]) if len(sys.argv) > 9 else None
-    width, height, channels, rows = read_png(path)
+def fraction(rows, width, height, channels, x0, y0, x1, y1, r, g, b):
     x1, y1 = min(x1, width), min(y1, height)
     total = hits = 0
     for y in range(y0, y1):
@@ -70,12 +66,25 @@ def main():
             total += 1
             if abs(row[i] - r) <= TOLERANCE and abs(row[i + 1] - g) <= TOLERANCE and abs(row[i + 2] - b) <= TOLERANCE:
                 hits += 1
-    fraction = hits / total if total else 0.0
-    print(f"{fraction:.3f}")
-    if minimum is not None and fraction < minimum:
-        print(f"{path}: only {fraction:.3f} of ({x0},{y0})-({x1},{y1}) shows ({r},{g},{b}); "
-              f"{minimum} expected", file=sys.stderr)
-        sys.exit(1)
+    return hits / total if total else 0.0
+
+
+def main():
+    path, groups = sys.argv[1], sys.argv[2:]
+    if not groups or len(groups) % 8:
+        raise SystemExit(__doc__)
+    width, height, channels, rows = read_png(path)
+    failed = False
+    for at in range(0, len(groups), 8):
+        x0, y0, x1, y1, r, g, b = (int(v) for v in groups[at:at + 7])
+        minimum = float(groups[at + 7])
+        got = fraction(rows, width, height, channels, x0, y0, x1, y1, r, g, b)
+        print(f"{got:.3f}")
+        if got < minimum:
+            print(f"{path}: only {got:.3f} of ({x0},{y0})-({x1},{y1}) shows ({r},{g},{b}); "
+                  f"{minimum} expected", file=sys.stderr)
+            failed = True
+    sys.exit(1 if failed else 0)
 
 
 if __name__ == "__main__":
