@@ -37,6 +37,28 @@ cp "$media"/red.jpg "$media"/yellow.jpg "$media"/cyan.jpg "$media"/magenta.html 
 watch 3 "$work/file.png" --media "$media/green.mkv" --index "$work/lecture/index.xml"
 shows "$work/file.png" "255 255 0" "$green"
 
+# 1b. The same in a host, with the newer player, which an installed player version from 9 on selects.
+export LECTURE_REGISTRY=$work/registry.reg
+cat >"$LECTURE_REGISTRY" <<'REG'
+[HKEY_LOCAL_MACHINE\SOFTWARE\Classes\Software\Microsoft\Multimedia\Components\Informational\playback_WMP\Files\File2]
+"Version"="9.00.00.3250"
+REG
+"$lecture" register >/dev/null
+cat >"$work/newer.txt" <<SCRIPT
+BroadCastType = 1
+URLMedia = "$media/green.mkv"
+URLKel = "$work/lecture/index.xml"
+Start()
+wait 3000
+PlayerName
+screenshot $work/newer.png
+Stop()
+SCRIPT
+"$lecture" host TovikProj.Tovik "$work/newer.txt" >"$work/newer.out" 2>&1 || { cat "$work/newer.out"; exit 1; }
+grep -qx "PlayerName = 1" "$work/newer.out" || { echo "the newer player was not chosen"; cat "$work/newer.out"; exit 1; }
+shows "$work/newer.png" "255 255 0" "$green"
+# From here on the newer player plays.
+
 # 2. A page entry, the index named by a file:/// address (the web engine takes its time to start).
 {
   echo "<index>"

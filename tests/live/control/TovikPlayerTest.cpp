@@ -250,9 +250,20 @@ TEST_F(TovikFormTest, ADoubleClickOnARowSeeksToItsTime) {
   EXPECT_FALSE(Player64()->Called("CurrentPosition=2.5"));
 
   SessionState = ssOnDemand;
+  IndexEntries = {{"Intro", 0, "a.htm", 0, "HTML"}, {"Part", 2500, "b.htm", 1, "HTML"}};
+  IndexSorted = true;
+  LastShownIndex = 0;
   emit f.ListBoxKel->itemDoubleClicked(row, 0);
   EXPECT_DOUBLE_EQ(Player64()->GetCurrentPosition(), 2.5);
   EXPECT_TRUE(f.FTimerKel->Enabled());
+  // At the row's very time nothing changes; once playing moves on, the row's entry is shown.
+  Player64()->RaisePlayStateChange(TFakeMediaPlayer64::mpPlaying);
+  Clock.Advance(100);
+  EXPECT_EQ(LastShownIndex, 0);
+  Player64()->MoveTo(2.6);
+  Clock.Advance(100);
+  EXPECT_EQ(LastShownIndex, 1);
+  EXPECT_EQ(CurrentResourceType.Get(), "HTML");
 
   // A player that refuses the seek keeps the timer running all the same.
   f.FTimerKel->SetEnabled(false);
@@ -262,6 +273,7 @@ TEST_F(TovikFormTest, ADoubleClickOnARowSeeksToItsTime) {
   f.ClearIndexList();
   EXPECT_EQ(f.ListBoxKel->topLevelItemCount(), 0);
   EntryCount = 0;
+  IndexEntries.clear();
 }
 
 }  // namespace
