@@ -7,6 +7,7 @@
 //   wait MS           runs the event loop that long
 //   screenshot FILE   saves the window as a picture
 //   resize W H        gives the window (and the control in it) a new size
+//   ui ...            uses the window's widgets as a person does (ScriptWidgets.h)
 // A failed call prints "FAILED 0x%08X message".
 #include <QEventLoop>
 #include <QTimer>
@@ -16,6 +17,7 @@
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/ReadyProgram.h"
+#include "apps/lecture/ScriptWidgets.h"
 #include "common/com/ComCreate.h"
 #include "common/com/Events.h"
 #include "common/com/ScriptCall.h"
@@ -76,8 +78,11 @@ void RunEventLoop(long ms) {
   loop.exec();
 }
 
-// One script line against the object; false on a syntax error.
-bool RunLine(IDispatch* object, QWidget* window, const std::string& text) {
+// One script line against the object; false on a syntax error or a failed widget line. runNext
+// runs the line after it (a widget line may open a modal window that the next lines act in).
+bool RunLine(IDispatch* object, QWidget* window, const std::string& text,
+             const std::function<bool()>& runNext) {
+  if (IsWidgetLine(text)) return RunWidgetLine(text, window, runNext);
   RScriptLine line;
   try {
     line = ParseScriptLine(text);
@@ -168,8 +173,14 @@ int Host(const std::vector<std::string>& args) {
   }
 
   bool clean = true;
-  std::string text;
-  while (std::getline(script, text)) clean &= RunLine(object.Get(), &window, text);
+  std::function<bool()> runNext = [&] {
+    std::string text;
+    if (!std::getline(script, text)) return false;
+    clean &= RunLine(object.Get(), &window, text, runNext);
+    return true;
+  };
+  while (runNext()) {
+  }
 
   if (cookie) {
     try {

@@ -14,6 +14,7 @@
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/FrameLine.h"
+#include "apps/lecture/GroupAddress.h"
 #include "common/platform/MulticastClient.h"
 #include "live/intake/Unpack.h"
 
@@ -65,12 +66,9 @@ RReceiveArgs ParseArgs(const std::vector<std::string>& args) {
     } else if (!a.empty() && a[0] == '-') {
       throw EUsage("unknown option " + a);
     } else if (!haveAddress) {
-      size_t colon = a.rfind(':');
-      if (colon == std::string::npos) throw EUsage("expected GROUP:PORT");
-      r.Group = a.substr(0, colon);
-      uint64_t port = ParseCount(a.substr(colon + 1), "the port");
-      if (port > 65535) throw EUsage("the port must be 1..65535");
-      r.Port = static_cast<uint16_t>(port);
+      RGroupAddress address = ParseGroupAddress(a);
+      r.Group = address.Group;
+      r.Port = address.Port;
       haveAddress = true;
     } else {
       throw EUsage("unexpected argument " + a);
@@ -145,8 +143,7 @@ int Receive(const std::vector<std::string>& args) {
     std::fprintf(stderr,
                  "lecture receive: %llu frames printed; %llu datagrams accepted, %llu rejected, "
                  "%llu dropped by the kernel; %llu frames discarded incomplete\n",
-                 static_cast<unsigned long long>(frames),
-                 static_cast<unsigned long long>(stats.Accepted),
+                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(stats.Accepted),
                  static_cast<unsigned long long>(stats.Rejected),
                  static_cast<unsigned long long>(client.KernelDrops()),
                  static_cast<unsigned long long>(stats.FramesDiscarded));

@@ -260,8 +260,7 @@ void TLoadIncThread::Fail() {
 }
 
 void TLoadIncThread::LoadNextIncrement() {
-  std::string url =
-      BaseUrl.Get() + "resource/screen/inc" + std::to_string(NextIncrementNumber.load()) + ".dat";
+  std::string url = BaseUrl.Get() + IncrementFileName(NextIncrementNumber.load());
   std::string text = FetchText(url);
   if (text.empty()) {
     Fail();

@@ -28,6 +28,11 @@ bool ParseInt64(const std::string& text, std::int64_t& value);
 // Seeds ResourceList from the live index (its last 100 entries) and sets NextIncrementNumber.
 void LoadLiveIndex(const std::string& address);
 
+// Increment file n of the HTTP channel, relative to the folder of the live index.
+inline std::string IncrementFileName(std::int32_t n) {
+  return "resource/screen/inc" + std::to_string(n) + ".dat";
+}
+
 // The four values of an increment file.
 struct RIncrement {
   std::uint32_t Time = 0;

@@ -56,6 +56,10 @@ void TUserData::Load() {
 }
 
 void TUserData::Save() {
+  if (FileName.empty())
+    throw EUserDataUnbound(
+        "no courseware is open, or its user-data file could not be read: there is no file "
+        "to keep the marks and note in");
   TXmlDocument doc;
   bool loaded = doc.LoadFromFile(FileName);
   TXmlNode root = doc.DocumentElement();

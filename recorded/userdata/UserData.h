@@ -4,6 +4,7 @@
 // to the file of each opened courseware; the marks and notes tabs change the lists directly and
 // save after every change.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ struct RUserMark {
   std::uint32_t Time = 0;  // ms from the start of the courseware
   std::string Text;        // the title
   friend bool operator==(const RUserMark&, const RUserMark&) = default;
+};
+
+// Save on a store that is bound to no file.
+class EUserDataUnbound : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class TUserData {
@@ -35,7 +42,7 @@ class TUserData {
   // attributes this store does not know survive. A file that cannot be parsed, or lacks one of
   // the two parts, is started over from the template; its old content is first kept beside it
   // as FileName + ".damaged". The file is replaced atomically: if anything fails, the old file
-  // stays whole and the error propagates.
+  // stays whole and the error propagates. Without a FileName it fails with EUserDataUnbound.
   void Save();
 };
 

@@ -1,9 +1,6 @@
 #include "recorded/userdata/UserData.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +8,7 @@
 #include "common/components/XmlDocument.h"
 #include "recorded/model/KelUtils.h"
 #include "common/platform/AtomicFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvora {
@@ -166,24 +164,30 @@ TEST_F(UserDataTest, AFailedSaveLeavesTheOldFileWhole) {
   const std::string before = lecture::ReadWholeFile(data.FileName);
   data.NoteLines = {std::string(20000, 'x')};
 
-  struct rlimit old {};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   bool failed = false;
-  try {
-    data.Save();
-  } catch (const std::exception&) {
-    failed = true;
+  {
+    lecture::test::TFileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Set());
+    try {
+      data.Save();
+    } catch (const std::exception&) {
+      failed = true;
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, oldHandler);
 
   EXPECT_TRUE(failed) << "the failure is reported";
   EXPECT_EQ(lecture::ReadWholeFile(data.FileName), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A store not yet bound to a courseware's file has nowhere to write; it says so and keeps its lists.
+TEST_F(UserDataTest, ASaveWithoutAFileFailsAndKeepsTheLists) {
+  TUserData data;
+  data.Marks = {{1000, "kept"}};
+  data.NoteLines = {"kept"};
+  EXPECT_THROW(data.Save(), EUserDataUnbound);
+  EXPECT_EQ(data.Marks, (std::vector<RUserMark>{{1000, "kept"}}));
+  EXPECT_EQ(data.NoteLines, std::vector<std::string>{"kept"});
 }
 
 TEST(NoteLinesTest, LineEndsOfEveryKind) {
