@@ -43,26 +43,23 @@ int32_t DetectPlayerKind();
 // Colours as hosts pass them: 0x00BBGGRR, or a system colour with the high bit set.
 inline constexpr int32_t clBtnFace = int32_t(0x8000000F);
 
-// Runs fn and drops whatever it throws: the viewer's operations that the player or the page may
-// refuse end quietly where they fail.
-template <typename Fn>
-void Absorb(Fn&& fn) {
-  try {
-    fn();
-  } catch (...) {
-  }
-}
-
-// Rounding as the viewer's layout and volume arithmetic does it: to the nearest integer, halves to
-// even.
-inline int Nearest(double x) {
-  return static_cast<int>(std::nearbyint(x));
-}
-
 class TTovik : public QWidget, public ISessionHost {
  public:
   explicit TTovik(lecture::IScheduler& scheduler, QWidget* parent = nullptr);
   ~TTovik() override;
+
+  // Rounding as the viewer's layout and volume arithmetic does it: to the nearest integer, halves
+  // to even.
+  static int Nearest(double x) { return static_cast<int>(std::nearbyint(x)); }
+  // Runs fn and drops whatever it throws: the viewer's operations that the player or the page may
+  // refuse end quietly where they fail.
+  template <typename Fn>
+  static void Absorb(Fn&& fn) {
+    try {
+      fn();
+    } catch (...) {
+    }
+  }
 
   // --- members of the dispatch interface ---
   int32_t GetVideoAlign() const { return FVideoAlign; }

@@ -28,13 +28,13 @@ void MoveLeft(QWidget* w, int left) {
 void PlaceDockedPositionKnob(TTovik& t) {
   const int left = t.Img_Posi_Left->x();
   const int range = t.Img_Posi_Right->x() + t.Img_Posi_Right->width() - left - t.Img_Posi_Button->width();
-  MoveLeft(t.Panel_Posi_Button, left + Nearest(range * t.FPosition));
+  MoveLeft(t.Panel_Posi_Button, left + TTovik::Nearest(range * t.FPosition));
 }
 
 void PlaceSinglePositionKnob(TTovik& t) {
   MoveLeft(t.Panel_Single_Posi_Button, t.Img_Single_Posi_Fit->x() +
-                                           Nearest(t.Img_Single_Posi_Fit->width() * t.FPosition) -
-                                           Nearest(t.Img_Single_Posi_Button->width() / 2.0));
+                                           TTovik::Nearest(t.Img_Single_Posi_Fit->width() * t.FPosition) -
+                                           TTovik::Nearest(t.Img_Single_Posi_Button->width() / 2.0));
 }
 
 }  // namespace

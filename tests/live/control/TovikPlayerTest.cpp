@@ -213,7 +213,7 @@ TEST_F(TovikFormTest, ShowPositionWritesTheProgressWhilePlayingAndPlacesTheKnobs
   EXPECT_EQ(f.ShowPosition(), 25400u);
   EXPECT_EQ(f.LabelProgress->text(), "before");  // not playing: the progress text stays
   EXPECT_FLOAT_EQ(f.FPosition, 0.254f);
-  EXPECT_EQ(f.Panel_Posi_Button->x(), l + Nearest(range * 0.254f));
+  EXPECT_EQ(f.Panel_Posi_Button->x(), l + TTovik::Nearest(range * 0.254f));
 
   f.FPlayState = 2;
   Player64()->MoveTo(83.5);

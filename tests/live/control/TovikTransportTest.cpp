@@ -40,7 +40,7 @@ TEST_F(TovikFormTest, VolumeKnobsMoveTogetherWithinTheirTracks) {
   EXPECT_FLOAT_EQ(f.FVolume, 0.5f);
   EXPECT_EQ(f.Panel_Voice_Button->x(), b + v / 2 - 6);
   EXPECT_EQ(f.Panel_Single_Voice_Button->x(),
-            Nearest((f.Img_Single_Voice_BG->width() - 16) * 0.5) + s - 5 + 8);
+            TTovik::Nearest((f.Img_Single_Voice_BG->width() - 16) * 0.5) + s - 5 + 8);
   EXPECT_EQ(Player64()->GetVolume(), -900);
 
   // Bounds are exclusive; the single window's track has an 8-pixel dead margin at each end.
@@ -59,7 +59,7 @@ TEST_F(TovikFormTest, VolumeKnobsMoveTogetherWithinTheirTracks) {
   Drag(f.Img_Single_Voice_Button, f.PanelSingleVideoCtrlBottom, s + 9);
   EXPECT_FLOAT_EQ(f.FVolume, 1.0f / float(t - s - 8));
   EXPECT_EQ(f.Panel_Single_Voice_Button->x(), s + 9 - 5);
-  EXPECT_EQ(f.Panel_Voice_Button->x(), Nearest(v * f.FVolume) + b - 6);
+  EXPECT_EQ(f.Panel_Voice_Button->x(), TTovik::Nearest(v * f.FVolume) + b - 6);
   // A move without the left button held is no drag.
   Mouse(f.Img_Voice_Button, f.PanelCtrlMiddle, QEvent::MouseMove, b + 10, Qt::NoButton, Qt::NoButton);
   EXPECT_FLOAT_EQ(f.FVolume, 1.0f / float(t - s - 8));
@@ -86,7 +86,7 @@ TEST_F(TovikFormTest, PositionKnobsKeepTheirExclusiveBoundsAndMoveTogether) {
   Drag(f.Img_Single_Posi_Button, f.PanelSingleVideoCtrlTop, fit + w / 2);
   EXPECT_FLOAT_EQ(f.FPosition, float(w / 2) / float(w));
   EXPECT_EQ(f.Panel_Single_Posi_Button->x(), fit + w / 2 - 5);
-  EXPECT_EQ(f.Panel_Posi_Button->x(), l + Nearest(range * f.FPosition));
+  EXPECT_EQ(f.Panel_Posi_Button->x(), l + TTovik::Nearest(range * f.FPosition));
   for (int x : {fit, fit + w}) {
     Drag(f.Img_Single_Posi_Button, f.PanelSingleVideoCtrlTop, x);
     EXPECT_FLOAT_EQ(f.FPosition, float(w / 2) / float(w)) << x;
