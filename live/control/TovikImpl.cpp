@@ -93,6 +93,8 @@ void TTovik::ActiveFormCreate() {
     // Without a web page component the pages of a lecture show an empty panel.
   }
   WebBrowser->raise();
+  WireHover();
+  WireLayout();
 
   FTimerKel->OnTimer([this] { TimerKelTimer(*this); });
   BindTransport();
@@ -142,6 +144,8 @@ void TTovik::SetFontDesc(const lecture::RFontDesc& font) {
 void TTovik::Start() {
   PlayerKind = DetectPlayerKind();
   StartSession(*this);
+  // Pictures of the size the surface already has are centred from the first one on.
+  if (SessionState != ssStopped && !FScrStretch) CenterScreenPicture();
 }
 
 void TTovik::Stop() {
