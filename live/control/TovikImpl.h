@@ -311,7 +311,6 @@ class TTovik : public QWidget, public ISessionHost {
   void Img_Single_RightFitMouseUp(TImage* strip, QMouseEvent* e);
   // Puts an unstretched screen picture in the middle of the screen area where it is smaller.
   void CenterScreenPicture();
-  void FocusVideo();
 
  protected:
   void changeEvent(QEvent* e) override;
@@ -345,7 +344,9 @@ class TTovik : public QWidget, public ISessionHost {
   void ShowSkinMenu(TPanel* group);
   void ChooseSkin(QLabel* label);
   bool InSkinMenu(const QWidget* w) const;
+  // Each position knob placed from FPosition.
   void PlaceSinglePositionKnob();
+  void PlaceDockedPositionKnob();
   void SwapTitleButton(TTwoStatusImage* clicked, TTwoStatusImage* other, const std::function<void()>& action,
                        int32_t otherCode);
 };

@@ -23,20 +23,6 @@ void MoveLeft(QWidget* w, int left) {
   w->move(left, w->y());
 }
 
-// The knobs placed from FPosition: the docked one between the end caps of its track, the single
-// window's centred on its point of the track.
-void PlaceDockedPositionKnob(TTovik& t) {
-  const int left = t.Img_Posi_Left->x();
-  const int range = t.Img_Posi_Right->x() + t.Img_Posi_Right->width() - left - t.Img_Posi_Button->width();
-  MoveLeft(t.Panel_Posi_Button, left + TTovik::Nearest(range * t.FPosition));
-}
-
-void PlaceSinglePositionKnob(TTovik& t) {
-  MoveLeft(t.Panel_Single_Posi_Button, t.Img_Single_Posi_Fit->x() +
-                                           TTovik::Nearest(t.Img_Single_Posi_Fit->width() * t.FPosition) -
-                                           TTovik::Nearest(t.Img_Single_Posi_Button->width() / 2.0));
-}
-
 }  // namespace
 
 void TTovik::BindTransport() {
@@ -150,7 +136,7 @@ void TTovik::MovePositionKnob(int x) {
   if (!(left + h < x && x < right - h) || range <= 0) return;
   MoveLeft(Panel_Posi_Button, x - h);
   FPosition = float(x - left - h) / float(range);
-  PlaceSinglePositionKnob(*this);
+  PlaceSinglePositionKnob();
 }
 
 void TTovik::MoveSinglePositionKnob(int x) {
@@ -160,7 +146,7 @@ void TTovik::MoveSinglePositionKnob(int x) {
   if (!(f < x && x < f + width)) return;
   MoveLeft(Panel_Single_Posi_Button, x - Nearest(Img_Single_Posi_Button->width() / 2.0));
   FPosition = float(x - f) / float(width);
-  PlaceDockedPositionKnob(*this);
+  PlaceDockedPositionKnob();
 }
 
 void TTovik::ReleasePositionKnob() {
@@ -168,9 +154,15 @@ void TTovik::ReleasePositionKnob() {
   FPositionDragging = false;
 }
 
+void TTovik::PlaceDockedPositionKnob() {
+  const int left = Img_Posi_Left->x();
+  const int range = Img_Posi_Right->x() + Img_Posi_Right->width() - left - Img_Posi_Button->width();
+  MoveLeft(Panel_Posi_Button, left + Nearest(range * FPosition));
+}
+
 void TTovik::PlaceKnobsFromPosition() {
-  PlaceDockedPositionKnob(*this);
-  PlaceSinglePositionKnob(*this);
+  PlaceDockedPositionKnob();
+  PlaceSinglePositionKnob();
 }
 
 void TTovik::Img_Posi_ButtonMouseMove(QMouseEvent* e) {

@@ -5,7 +5,9 @@
 set -euo pipefail
 lecture=$1 src=$2 work=$3/watch_live
 media=$(realpath "$3/../../test-media")
-region="python3 $src/tests/apps/png_region.py"
+looks="python3 $src/tests/apps/pnglooks.py"
+# shellcheck source=support/site.sh
+. "$src/tests/apps/support/site.sh"
 rm -rf "$work" && mkdir -p "$work/site/live/resource/screen"
 export XDG_CONFIG_HOME=$work/config LECTURE_REGISTRY=$work/registry.reg
 
@@ -15,11 +17,8 @@ cp "$media/cyan.jpg" "$work/site/live/resource/screen/1.jpg"
 cat >"$work/site/live/index.xml" <<'XML'
 <live fileid="1"><r time="0" location="resource/screen/1.jpg" curl="" type="SCR"/></live>
 XML
-python3 "$src/tests/apps/serve.py" "$work/site" "$work/port" &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-base=http://127.0.0.1:$(cat "$work/port")
+site_start "$lecture" "$work/site"
+base=${site_url%/}
 cat >"$work/site/LivingBr.xml" <<XML
 <?xml version="1.0"?>
 <living><item room="1" teacher="t" title="lecture" started="0" media="$base/green.mkv" kept=""
@@ -29,7 +28,10 @@ XML
 # Mode 2: the screen area shows the picture, the video column the video.
 "$lecture" watch --config "$base/LivingBr.xml" --mode 2 --seconds 4 --screenshot "$work/both.png" \
   >"$work/both.out" 2>&1 || { cat "$work/both.out"; exit 1; }
-$region "$work/both.png" 60 100 600 460 0 255 255 0.9 740 90 920 210 0 255 0 0.9 >/dev/null
+$looks "$work/both.png" <<'LOOKS'
+60 100 540 360 colour:0,255,255 the screen picture
+740 90 180 120 colour:0,255,0 the video
+LOOKS
 
 # Screen only, stretched, in a host that then makes its window larger: the picture is drawn again
 # over the whole new screen area instead of leaving the old one in its corner.
@@ -50,7 +52,7 @@ SCRIPT
 "$lecture" host TovikProj.Tovik "$work/stretch.txt" >"$work/stretch.out" 2>"$work/stretch.err" ||
   { cat "$work/stretch.out" "$work/stretch.err"; exit 1; }
 if grep -q FAILED "$work/stretch.out"; then cat "$work/stretch.out"; exit 1; fi
-$region "$work/before.png" 60 100 600 600 0 255 255 0.9 >/dev/null
-# Where the larger window's screen area goes beyond the old one.
-$region "$work/after.png" 700 640 1000 900 0 255 255 0.9 >/dev/null
+echo "60 100 540 500 colour:0,255,255 the stretched picture" | $looks "$work/before.png"
+echo "700 640 300 260 colour:0,255,255 the picture where the larger screen area goes beyond the old one" |
+  $looks "$work/after.png"
 echo "watch_live: screenshots $work/both.png $work/after.png"

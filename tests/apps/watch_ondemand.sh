@@ -6,13 +6,17 @@
 set -euo pipefail
 lecture=$1 src=$2 work=$3/watch_ondemand
 media=$(realpath "$3/../../test-media")
-region="python3 $src/tests/apps/png_region.py"
+# shellcheck source=support/site.sh
+. "$src/tests/apps/support/site.sh"
 rm -rf "$work" && mkdir -p "$work/lecture" "$work/site/lecture"
 export XDG_CONFIG_HOME=$work/config
 
-# What the screen area and the video column of the viewer's window show.
-shows() { $region "$1" 60 100 600 460 $2 0.9 740 90 920 210 $3 0.9 >/dev/null; }
-green="0 255 0"
+# shows SHOT SCREEN VIDEO: the screen area and the video column show these colours ("R,G,B").
+shows() {
+  printf '60 100 540 360 colour:%s the screen\n740 90 180 120 colour:%s the video\n' "$2" "$3" |
+    python3 "$src/tests/apps/pnglooks.py" "$1"
+}
+green=0,255,0
 # watch SECONDS SHOT ARGUMENTS...
 watch() {
   local seconds=$1 shot=$2
@@ -35,7 +39,7 @@ cp "$media"/red.jpg "$media"/yellow.jpg "$media"/cyan.jpg "$media"/magenta.html 
   echo "</index>"
 } >"$work/lecture/index.xml"
 watch 3 "$work/file.png" --media "$media/green.mkv" --index "$work/lecture/index.xml"
-shows "$work/file.png" "255 255 0" "$green"
+shows "$work/file.png" 255,255,0 "$green"
 
 # 1b. The same in a host, with the newer player, which an installed player version from 9 on selects.
 export LECTURE_REGISTRY=$work/registry.reg
@@ -56,7 +60,7 @@ Stop()
 SCRIPT
 "$lecture" host TovikProj.Tovik "$work/newer.txt" >"$work/newer.out" 2>&1 || { cat "$work/newer.out"; exit 1; }
 grep -qx "PlayerName = 1" "$work/newer.out" || { echo "the newer player was not chosen"; cat "$work/newer.out"; exit 1; }
-shows "$work/newer.png" "255 255 0" "$green"
+shows "$work/newer.png" 255,255,0 "$green"
 # From here on the newer player plays.
 
 # 2. A page entry, the index named by a file:/// address (the web engine takes its time to start).
@@ -67,7 +71,7 @@ shows "$work/newer.png" "255 255 0" "$green"
   echo "</index>"
 } >"$work/lecture/pages.xml"
 watch 6 "$work/page.png" --media "file://$media/green.mkv" --index "file://$work/lecture/pages.xml"
-shows "$work/page.png" "255 0 255" "$green"
+shows "$work/page.png" 255,0,255 "$green"
 
 # 3. Over HTTP: a compressed index (GHX) whose pictures are compressed too, and the video itself.
 cp "$media/green.mkv" "$work/site/"
@@ -83,17 +87,14 @@ index = ('<index>\r\n<item caption="Opening" n="" time="0" location="red.ghj" m=
          '<item caption="Next" n="" time="1200" location="cyan.ghj" m="" type="SCR"/>\r\n</index>')
 open(f"{out}/index.GHX", "wb").write(packed(index.encode()))
 PY
-python3 "$src/tests/apps/serve.py" "$work/site" "$work/port" &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-base=http://127.0.0.1:$(cat "$work/port")
+site_start "$lecture" "$work/site"
+base=${site_url%/}
 watch 3 "$work/http.png" --media "$base/green.mkv" --index "$base/lecture/index.GHX"
-shows "$work/http.png" "0 255 255" "$green"
+shows "$work/http.png" 0,255,255 "$green"
 
 # 4. An index that cannot be read: the video plays all the same, the screen stays empty.
 watch 3 "$work/noindex.png" --media "$media/green.mkv" --index "$work/lecture/missing.xml"
-shows "$work/noindex.png" "255 255 255" "$green"
+shows "$work/noindex.png" 255,255,255 "$green"
 
 # 5. RealPlayer media: there is no engine for it here, and the viewer says so.
 set +e
