@@ -15,6 +15,7 @@
 #include "common/com/ComCreate.h"
 #include "common/com/ComError.h"
 #include "common/com/ComServer.h"
+#include "common/platform/QtScheduler.h"
 
 namespace lecture {
 
@@ -98,20 +99,38 @@ bool SaveScreenshot(QWidget& window, const std::string& path) {
   return GrabWindow(window).save(QString::fromStdString(path), "PNG");
 }
 
+TTimedRun::TTimedRun(QApplication& app, QWidget& window, double seconds, std::string screenshot,
+                     std::string program)
+    : FApp(app) {
+  if (seconds < 0) return;
+  FTimer.setSingleShot(true);
+  QObject::connect(&FTimer, &QTimer::timeout, &app,
+                   [this, &window, screenshot = std::move(screenshot), program = std::move(program)] {
+                     if (!screenshot.empty() && !SaveScreenshot(window, screenshot)) {
+                       std::fprintf(stderr, "lecture %s: cannot write %s\n", program.c_str(),
+                                    screenshot.c_str());
+                       FSaved = false;
+                     }
+                     FEnded = true;
+                     // A wait for the network inside the control ends now, and so does the loop.
+                     AbandonFetchesEverywhere();
+                     FBoxCloser.start(20);
+                     FApp.quit();
+                   });
+  QObject::connect(&FBoxCloser, &QTimer::timeout, &app, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  FTimer.start(int(std::lround(seconds * 1000)));
+}
+
+bool TTimedRun::Exec() {
+  if (!FEnded) FApp.exec();
+  return FSaved;
+}
+
 bool RunWindow(QApplication& app, QWidget& window, double seconds, const std::string& screenshot,
                const std::string& program) {
-  bool saved = true;
-  if (seconds >= 0) {
-    QTimer::singleShot(int(std::lround(seconds * 1000)), &app, [&] {
-      if (!screenshot.empty() && !SaveScreenshot(window, screenshot)) {
-        std::fprintf(stderr, "lecture %s: cannot write %s\n", program.c_str(), screenshot.c_str());
-        saved = false;
-      }
-      app.quit();
-    });
-  }
-  app.exec();
-  return saved;
+  return TTimedRun(app, window, seconds, screenshot, program).Exec();
 }
 
 double ParseSeconds(const std::string& option, const std::string& text) {

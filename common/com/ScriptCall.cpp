@@ -1,10 +1,13 @@
 #include "common/com/ScriptCall.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace lecture {
 
@@ -134,10 +137,19 @@ RScriptLine ParseScriptLine(std::string_view line) {
     TVariant width = p.Value();
     TVariant height = p.AtEnd() ? TVariant() : p.Value();
     auto side = [](const TVariant& v) { return v.Type() == VT_I4 && v.AsLong() >= 1 && v.AsLong() <= 16384; };
-    if (!p.AtEnd() || !side(width) || !side(height)) p.Fail("resize takes a width and a height from 1 to 16384");
+    if (!p.AtEnd() || !side(width) || !side(height))
+      p.Fail("resize takes a width and a height from 1 to 16384");
     r.Kind = RScriptLine::Resize;
     r.Width = width.AsLong();
     r.Height = height.AsLong();
+    return r;
+  }
+  if (r.Name == "answer" && !p.AtEnd()) {
+    std::string_view button = p.Rest();
+    for (const char* b : {"OK", "Cancel", "Yes", "No"})
+      if (button.size() == std::strlen(b) && strncasecmp(button.data(), b, button.size()) == 0) r.Button = b;
+    if (r.Button.empty()) p.Fail("answer takes OK, Cancel, Yes or No");
+    r.Kind = RScriptLine::Answer;
     return r;
   }
   if (r.Name == "screenshot" && !p.AtEnd()) {

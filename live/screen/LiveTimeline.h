@@ -25,8 +25,9 @@ void PlayerScriptCommand(ISessionHost& host, const std::string& type, const std:
 void LiveScreenStep(ISessionHost& host);
 // A decimal number of at most 64 signed bits: optional leading blanks and sign, then digits only.
 bool ParseInt64(const std::string& text, std::int64_t& value);
-// Seeds ResourceList from the live index (its last 100 entries) and sets NextIncrementNumber.
-void LoadLiveIndex(const std::string& address);
+// Seeds ResourceList from the live index (its last 100 entries) and sets NextIncrementNumber. With
+// a pump, the fetch runs while pump's messages are processed (the UI thread's start flow).
+void LoadLiveIndex(const std::string& address, lecture::IMessagePump* pump = nullptr);
 
 // Increment file n of the HTTP channel, relative to the folder of the live index.
 inline std::string IncrementFileName(std::int32_t n) {

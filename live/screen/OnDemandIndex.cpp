@@ -5,6 +5,7 @@
 
 #include "common/components/XmlDocument.h"
 #include "common/platform/HttpClient.h"
+#include "common/platform/UiWait.h"
 #include "live/screen/LiveTimeline.h"
 #include "live/screen/Picture.h"
 #include "live/screen/PictureLoader.h"
@@ -45,12 +46,17 @@ std::uint32_t ParseTime(const std::string& text, std::size_t entry) {
   return static_cast<std::uint32_t>(v);
 }
 
-std::string FetchIndex(const std::string& url) {
+lecture::RHttpOptions IndexFetchOptions() {
   lecture::RHttpOptions options;
   options.ConnectTimeoutMs = 5000;
   options.TotalTimeoutMs = 30000;
   options.MaxBodyBytes = kMaxIndexBytes;
-  return lecture::HttpGet(url, options);
+  return options;
+}
+
+// Whether a load that let the UI run is still wanted: no stop and no newer load came meanwhile.
+bool StillWanted(unsigned generation) {
+  return generation == LoadGeneration && SessionState == ssOnDemand;
 }
 
 }  // namespace
@@ -121,11 +127,15 @@ std::vector<RIndexRow> IndexRows(const std::vector<TOBCKelInfo>& entries) {
 void LoadOnDemandIndex(ISessionHost& host, const std::string& address) {
   if (std::int32_t form = IndexFormOfAddress(address)) IndexForm = form;
   if (IndexForm == ifNone) return;  // no form known yet: nothing is read
-  TPictureBytes bytes = ReadOnDemandAddress(address, kMaxIndexBytes, FetchIndex);
-  std::vector<TOBCKelInfo> parsed = ParseOnDemandIndex(std::string(bytes.begin(), bytes.end()), IndexForm);
+  const unsigned generation = ++LoadGeneration;
+  const std::int32_t form = IndexForm;
+  TPictureBytes bytes = ReadOnDemandAddress(address, kMaxIndexBytes, [&host](const std::string& url) {
+    return lecture::HttpGetWhileProcessingMessages(host.Scheduler(), url, IndexFetchOptions());
+  });
+  if (!StillWanted(generation)) return;
+  std::vector<TOBCKelInfo> parsed = ParseOnDemandIndex(std::string(bytes.begin(), bytes.end()), form);
   bytes = TPictureBytes();
 
-  const unsigned generation = ++LoadGeneration;
   EntryCount = 0;
   IndexSorted = std::is_sorted(parsed.begin(), parsed.end(),
                                [](const TOBCKelInfo& a, const TOBCKelInfo& b) { return a.Time < b.Time; });
@@ -133,8 +143,7 @@ void LoadOnDemandIndex(ISessionHost& host, const std::string& address) {
   for (std::size_t i = 0; i < parsed.size(); ++i) {
     if (i % kEntriesBetweenMessages == 0) {
       host.Scheduler().ProcessMessages();
-      // A stop or a new start while the UI ran: this index is no longer wanted.
-      if (generation != LoadGeneration || SessionState != ssOnDemand) return;
+      if (!StillWanted(generation)) return;
     }
     IndexEntries[i] = std::move(parsed[i]);
     EntryCount = static_cast<std::int32_t>(i);
@@ -170,17 +179,18 @@ void OnDemandScreenStep(ISessionHost& host) {
     const std::int32_t due = DueIndexEntry(IndexEntries.data(), count, IndexSorted, position);
     if (due < 0 || due == LastShownIndex) return;
     LastShownIndex = due;
-    ShowIndexEntry(IndexEntries[static_cast<std::size_t>(due)]);
+    ShowIndexEntry(IndexEntries[static_cast<std::size_t>(due)], &host.Scheduler());
   } catch (...) {
     // The next tick tries again.
   }
 }
 
-void ShowIndexEntry(const TOBCKelInfo& entry) {
+void ShowIndexEntry(const TOBCKelInfo& entry, lecture::IMessagePump* pump) {
   CurrentResourceType.Set(entry.ResourceType);
   const std::string type = Upper(entry.ResourceType);
   if (type == "SCR") {
-    LoadPicture(BaseUrl.Get() + entry.Location, IndexForm);
+    LoadPicture(BaseUrl.Get() + entry.Location, IndexForm,
+                pump ? FetchPictureWhileProcessing(*pump) : FetchPicture);
     return;
   }
   if (type == "URL")

@@ -65,8 +65,8 @@ std::vector<RIndexRow> IndexRows(const std::vector<TOBCKelInfo>& entries);
 std::string FormatHms(std::uint32_t seconds);
 
 // Reads the index at address (a file path, "file:///" or "http://" address) into IndexEntries and
-// the index list, letting the UI run while the entries are filled. Throws when it cannot be read;
-// the list then stays empty.
+// the index list, letting the UI run while it is fetched and while the entries are filled. Throws
+// when it cannot be read; the list then stays empty.
 void LoadOnDemandIndex(ISessionHost& host, const std::string& address);
 
 // The entry that the step would show at position among the first count entries: the last one whose
@@ -80,6 +80,7 @@ std::int32_t DueIndexEntry(const TOBCKelInfo* entries, std::int32_t count, bool 
 void OnDemandScreenStep(ISessionHost& host);
 
 // Makes entry the current resource: a picture is loaded and drawn, a page announced to the screen.
-void ShowIndexEntry(const TOBCKelInfo& entry);
+// With a pump, a picture fetched over HTTP is fetched while its messages are processed.
+void ShowIndexEntry(const TOBCKelInfo& entry, lecture::IMessagePump* pump = nullptr);
 
 }  // namespace tovik

@@ -1,11 +1,10 @@
 #include "live/screen/PictureLoader.h"
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "common/platform/AtomicFile.h"
 #include "common/platform/HttpClient.h"
+#include "common/platform/UiWait.h"
 #include "live/screen/global.h"
 
 namespace tovik {
@@ -18,23 +17,11 @@ bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
 
-// A picture file is no larger than a picture fetched over HTTP may be.
-constexpr std::uintmax_t MaxPictureBytes = 64u << 20;
-
-TPictureBytes ReadFile(const std::string& path, std::uintmax_t limit) {
+TPictureBytes ReadFile(const std::string& path, std::uint64_t limit) {
   // The address comes from the index: a device or a pipe named there would be read without end,
   // or block the UI thread (already on opening), so only regular files of bounded size are read.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("not a file: " + path);
-  std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > limit) throw std::runtime_error("too large: " + path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  TPictureBytes bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
-  bytes.resize(static_cast<std::size_t>(in.gcount()));  // a file cut while we read
-  return bytes;
+  std::string bytes = lecture::ReadWholeFile(path, limit);
+  return TPictureBytes(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -48,7 +35,7 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return true;
 }
 
-TPictureBytes ReadOnDemandAddress(const std::string& address, std::uintmax_t limit,
+TPictureBytes ReadOnDemandAddress(const std::string& address, std::uint64_t limit,
                                   const TPictureFetch& fetch) {
   if (StartsWithNoCase(address, "HTTP://")) {
     std::string body = fetch(address);
@@ -59,12 +46,24 @@ TPictureBytes ReadOnDemandAddress(const std::string& address, std::uintmax_t lim
   return ReadFile(StartsWithNoCase(address, "FILE:///") ? address.substr(7) : address, limit);
 }
 
-std::string FetchPicture(const std::string& url) {
+namespace {
+lecture::RHttpOptions PictureFetchOptions() {
   lecture::RHttpOptions options;
   options.ConnectTimeoutMs = 5000;
   options.TotalTimeoutMs = 20000;  // the stop flow waits for a step that is fetching
   options.MaxBodyBytes = MaxPictureBytes;
-  return lecture::HttpGet(url, options);
+  return options;
+}
+}  // namespace
+
+std::string FetchPicture(const std::string& url) {
+  return lecture::HttpGet(url, PictureFetchOptions());
+}
+
+TPictureFetch FetchPictureWhileProcessing(lecture::IMessagePump& pump) {
+  return [&pump](const std::string& url) {
+    return lecture::HttpGetWhileProcessingMessages(pump, url, PictureFetchOptions());
+  };
 }
 
 TDisplayPicThread::TDisplayPicThread(bool freeOnTerminate, TPictureFetch fetch, TPause pause)

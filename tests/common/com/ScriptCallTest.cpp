@@ -58,13 +58,37 @@ TEST(ScriptCallTest, ParsesEveryKindOfLine) {
   EXPECT_EQ(resize.Kind, RScriptLine::Resize);
   EXPECT_EQ(resize.Width, 1280);
   EXPECT_EQ(resize.Height, 900);
+  for (auto [line, button] : {std::pair{"answer OK", "OK"},
+                              {"answer  cancel ", "Cancel"},
+                              {"answer YES", "Yes"},
+                              {"answer no", "No"}}) {
+    RScriptLine answer = ParseScriptLine(line);
+    EXPECT_EQ(answer.Kind, RScriptLine::Answer) << line;
+    EXPECT_EQ(answer.Button, button) << line;
+  }
 }
 
 TEST(ScriptCallTest, RejectsMalformedLines) {
-  for (const char* line :
-       {"Play(", "Play(1,)", "= 3", "A = ", "A = \"open", "A = \"bad \\n escape\"", "A = maybe",
-        "A = 99999999999", "A B", "wait -5", "wait soon", "A = {1, 2", "1abc", "resize 10", "resize 0 10",
-        "resize 10 20000", "resize 10 20 30", "resize 1.5 2"}) {
+  for (const char* line : {"Play(",
+                           "Play(1,)",
+                           "= 3",
+                           "A = ",
+                           "A = \"open",
+                           "A = \"bad \\n escape\"",
+                           "A = maybe",
+                           "A = 99999999999",
+                           "A B",
+                           "wait -5",
+                           "wait soon",
+                           "A = {1, 2",
+                           "1abc",
+                           "answer Maybe",
+                           "answer OK Cancel",
+                           "resize 10",
+                           "resize 0 10",
+                           "resize 10 20000",
+                           "resize 10 20 30",
+                           "resize 1.5 2"}) {
     SCOPED_TRACE(line);
     EXPECT_THROW(ParseScriptLine(line), EScriptSyntax);
   }

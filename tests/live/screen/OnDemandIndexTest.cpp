@@ -119,7 +119,8 @@ TEST(ParseOnDemandIndex, ControlBytesOfTheCompressedFormReadAsBlanks) {
   EXPECT_EQ(entries[0].Caption, "a b ");
   EXPECT_EQ(entries[0].Location, "x .jpg");
   // The plain form reads its bytes as they are.
-  EXPECT_EQ(ParseOnDemandIndex("<index>" + Entry("a\x01", "7", "x") + "</index>", ifXml).at(0).Caption, "a\x01");
+  EXPECT_EQ(ParseOnDemandIndex("<index>" + Entry("a\x01", "7", "x") + "</index>", ifXml).at(0).Caption,
+            "a\x01");
 }
 
 TEST(ParseOnDemandIndex, RefusesWhatIsNotAnIndex) {
@@ -248,15 +249,22 @@ TEST_F(OnDemandTest, WhatCannotBeReadLeavesTheListEmpty) {
   EXPECT_EQ(Server.RequestCount("/lecture/index.asp"), 0u);
 }
 
-TEST_F(OnDemandTest, AStopWhileTheIndexFillsLeavesItUnfinished) {
+TEST_F(OnDemandTest, AStopWhileTheIndexIsFetchedOrFilledLeavesItUnfinished) {
   std::vector<std::string> entries;
   for (int i = 0; i < 300; ++i)
     entries.push_back(Entry("e" + std::to_string(i), std::to_string(i * 10), "x.jpg"));
   Dir.Write("long.xml", Index(entries));
-  Host.Clock.Post([] { SessionState = ssStopped; });
-  LoadOnDemandIndex(Host, (Dir.Path() / "long.xml").string());
-  EXPECT_TRUE(Host.IndexRows.empty());
-  EXPECT_LT(EntryCount, 300);
+  Server.SetBody("/long.xml", Index(entries));
+  // The UI runs while the index is fetched and while it fills; a stop meanwhile ends the load.
+  for (const std::string& address : {(Dir.Path() / "long.xml").string(), Server.Url("/long.xml")}) {
+    SCOPED_TRACE(address);
+    SessionState = ssOnDemand;
+    EntryCount = 0;
+    Host.Clock.Post([] { SessionState = ssStopped; });
+    LoadOnDemandIndex(Host, address);
+    EXPECT_TRUE(Host.IndexRows.empty());
+    EXPECT_LT(EntryCount, 300);
+  }
 }
 
 TEST_F(OnDemandTest, TheStepShowsTheEntryDueAtEachPosition) {
