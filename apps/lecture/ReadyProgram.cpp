@@ -76,25 +76,34 @@ void TControlWindow::Release() {
   FForm = nullptr;
 }
 
-QImage GrabScreen(QWidget& window) {
+QImage GrabWindow(QWidget& window) {
+  // A full-screen window of the program (the lecture full screen, a video full screen) covers the
+  // screen, and with it the window.
   QWidget* shown = &window;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (top != &window && top->isVisible() && top->isFullScreen()) shown = top;
-  QImage image = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  QPainter painter(&image);
+  QImage shot = shown->grab().toImage();
+  QPainter painter(&shot);
   QList<QVideoWidget*> videos = shown->findChildren<QVideoWidget*>();
   if (auto* self = qobject_cast<QVideoWidget*>(shown)) videos.prepend(self);
   for (QVideoWidget* video : videos) {
-    if (video != shown && !video->isVisibleTo(shown)) continue;
-    const QRect area(video->mapTo(shown, QPoint(0, 0)), video->size());
-    painter.fillRect(area, Qt::black);
-    const QImage frame = video->videoSink()->videoFrame().toImage();
+    if ((video != shown && !video->isVisibleTo(shown)) || !video->videoSink()) continue;
+    QImage frame = video->videoSink()->videoFrame().toImage();
     if (frame.isNull()) continue;
-    QRect placed(QPoint(0, 0), frame.size().scaled(area.size(), video->aspectRatioMode()));
-    placed.moveCenter(area.center());
-    painter.drawImage(placed, frame);
+    QRect area(video->mapTo(shown, QPoint(0, 0)), video->size());
+    QSize size = frame.size().scaled(area.size(), video->aspectRatioMode());
+    QRect target(QPoint(0, 0), size);
+    target.moveCenter(area.center());
+    painter.save();
+    painter.setClipRect(area);
+    painter.drawImage(target, frame);
+    painter.restore();
   }
-  return image;
+  return shot;
+}
+
+bool SaveScreenshot(QWidget& window, const std::string& path) {
+  return GrabWindow(window).save(QString::fromStdString(path), "PNG");
 }
 
 TTimedRun::TTimedRun(QApplication& app, QWidget& window, double seconds, std::string screenshot,
@@ -102,18 +111,22 @@ TTimedRun::TTimedRun(QApplication& app, QWidget& window, double seconds, std::st
     : FApp(app) {
   if (seconds < 0) return;
   FTimer.setSingleShot(true);
-  QObject::connect(
-      &FTimer, &QTimer::timeout, &app,
-      [this, &window, screenshot = std::move(screenshot), program = std::move(program)] {
-        if (!screenshot.empty() && !GrabScreen(window).save(QString::fromStdString(screenshot), "PNG")) {
-          std::fprintf(stderr, "lecture %s: cannot write %s\n", program.c_str(), screenshot.c_str());
-          FSaved = false;
-        }
-        FEnded = true;
-        // A wait for the network inside the control ends now, and so does the loop.
-        AbandonFetchesEverywhere();
-        FApp.quit();
-      });
+  QObject::connect(&FTimer, &QTimer::timeout, &app,
+                   [this, &window, screenshot = std::move(screenshot), program = std::move(program)] {
+                     if (!screenshot.empty() && !SaveScreenshot(window, screenshot)) {
+                       std::fprintf(stderr, "lecture %s: cannot write %s\n", program.c_str(),
+                                    screenshot.c_str());
+                       FSaved = false;
+                     }
+                     FEnded = true;
+                     // A wait for the network inside the control ends now, and so does the loop.
+                     AbandonFetchesEverywhere();
+                     FBoxCloser.start(20);
+                     FApp.quit();
+                   });
+  QObject::connect(&FBoxCloser, &QTimer::timeout, &app, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
   FTimer.start(int(std::lround(seconds * 1000)));
 }
 
