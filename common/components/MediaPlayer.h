@@ -47,6 +47,10 @@ class IMediaPlayer {
   virtual int GetVolume() const = 0;
   virtual void SetMute(bool Value) = 0;
   virtual bool GetMute() const = 0;
+  // Playing speed, 1 normal; the voice keeps its pitch where the engine can. Taken for the media
+  // open now and every media opened later.
+  virtual void SetRate(double Rate) = 0;
+  virtual double GetRate() const = 0;
 
   static constexpr TDispId DISPID_uiMode = 23;
   virtual void SetUiMode(const std::string& Mode) = 0;  // "none": no controls of its own
@@ -130,6 +134,9 @@ class IMediaPlayer64 {
   static constexpr TDispId DISPID_Mute = 1089;
   virtual void SetMute(bool Value) = 0;
   virtual bool GetMute() const = 0;
+  // Playing speed as the newer player takes it.
+  virtual void SetRate(double Rate) = 0;
+  virtual double GetRate() const = 0;
   static constexpr TDispId DISPID_DisplaySize = 1032;
   virtual void SetDisplaySize(int Size) = 0;
   virtual int GetDisplaySize() const = 0;

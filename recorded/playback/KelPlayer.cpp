@@ -1,5 +1,8 @@
 #include "recorded/playback/KelPlayer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -47,7 +50,7 @@ std::int32_t TStreamPlayer::Pause() {
   if (FState != psPlaying) return 0;
   FState = psPaused;
   std::uint32_t elapsed = FScheduler.Now() - FReferenceTick;
-  FPosition = static_cast<std::int32_t>(static_cast<std::uint32_t>(FPosition) + elapsed);
+  FPosition = static_cast<std::int32_t>(static_cast<std::uint32_t>(FPosition) + StreamTime(elapsed));
   FTimer->SetEnabled(false);
   if (elapsed < FTimer->Interval()) FTimer->SetInterval(FTimer->Interval() - elapsed);
   NotifyView();
@@ -67,7 +70,35 @@ void TStreamPlayer::Stop() {
 std::int32_t TStreamPlayer::GetPosition() {
   if (FState != psPlaying) return FPosition;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(FPosition) +
-                                   (FScheduler.Now() - FReferenceTick));
+                                   StreamTime(FScheduler.Now() - FReferenceTick));
+}
+
+void TStreamPlayer::SetRate(double rate) {
+  if (!std::isfinite(rate) || rate <= 0) throw std::invalid_argument("a play rate must be a number above 0");
+  if (rate == FRate) return;
+  if (FState == psPlaying) {
+    FPosition = GetPosition();
+    FReferenceTick = FScheduler.Now();
+  }
+  FRate = rate;
+  // A stopped player schedules afresh when it plays; a silent timer stays silent.
+  if (FState != psStopped && FTimer->Interval() != 0) {
+    ClampCurrent();
+    ScheduleNext(FStream.CurrentIndex);
+  }
+  if (std::shared_ptr<IKelResourceView> view = FView) view->SetRate(rate);
+}
+
+std::uint32_t TStreamPlayer::StreamTime(std::uint32_t ticks) const {
+  if (FRate == 1) return ticks;
+  return static_cast<std::uint32_t>(std::llround(ticks * FRate));
+}
+
+std::uint32_t TStreamPlayer::Ticks(std::uint64_t streamMs) const {
+  // Rounded up: a resource is never shown before its start.
+  const double ticks = FRate == 1 ? double(streamMs) : std::ceil(double(streamMs) / FRate);
+  return static_cast<std::uint32_t>(
+      std::clamp(ticks, 1.0, double(std::numeric_limits<std::uint32_t>::max())));
 }
 
 void TStreamPlayer::SetPosition(std::int32_t ms) {
@@ -101,13 +132,13 @@ void TStreamPlayer::ScheduleNext(std::int32_t index) {
   std::int32_t count = FStream.ResourceCount();
   if (index < 0) {
     if (count == 0) return;
-    auto interval = FStream.StartTime(0) - static_cast<std::uint32_t>(FPosition);
-    FTimer->SetInterval(interval == 0 ? 1 : interval);
+    std::uint32_t interval = FStream.StartTime(0) - static_cast<std::uint32_t>(FPosition);
+    FTimer->SetInterval(Ticks(interval));
     return;
   }
   if (index >= count - 1) return;  // the last resource is current: the timer stays silent
   std::int64_t d = static_cast<std::int64_t>(FStream.StartTime(index + 1)) - FPosition;
-  FTimer->SetInterval(d > 0 ? static_cast<std::uint32_t>(d) : 1);
+  FTimer->SetInterval(d > 0 ? Ticks(static_cast<std::uint64_t>(d)) : 1);
 }
 
 void TStreamPlayer::NotifyView() {
@@ -234,6 +265,7 @@ void TKelPlayer::Initialize() {
       }
     }
     FStreamPlayers.back()->SetView(view);
+    if (FRate != 1) FStreamPlayers.back()->SetRate(FRate);
     if (FViewManager) FViewManager->AddView(view);
   }
 }
@@ -265,6 +297,16 @@ void TKelPlayer::SetPosition(std::int32_t ms) {
 
 std::int32_t TKelPlayer::GetLength() {
   return FCourseWare->GetLength();
+}
+
+TPlayState TKelPlayer::State() const {
+  return FStreamPlayers.empty() ? psStopped : FStreamPlayers.front()->State();
+}
+
+void TKelPlayer::SetRate(double rate) {
+  if (!std::isfinite(rate) || rate <= 0) throw std::invalid_argument("a play rate must be a number above 0");
+  FRate = rate;
+  for (auto& p : FStreamPlayers) p->SetRate(rate);
 }
 
 std::string TKelPlayer::GetCoursewareId() const {

@@ -52,6 +52,12 @@ class TStreamPlayer : public IKelPlayControl {
   // After a live reload: restarts a silent timer when resources were appended after the current one.
   void LiveRefresh();
 
+  // The clock's speed, finite and above 0 (std::invalid_argument otherwise). The position is taken
+  // at the old rate first and the timer waits the rest of its stream time at the new one, so
+  // nothing jumps; the view hears the new rate.
+  void SetRate(double rate);
+  double Rate() const { return FRate; }
+
   TKelStream& Stream() const { return FStream; }
   TPlayState State() const { return FState; }
   const std::shared_ptr<IKelResourceView>& View() const { return FView; }
@@ -64,6 +70,9 @@ class TStreamPlayer : public IKelPlayControl {
   void ScheduleNext(std::int32_t index);
   void NotifyView();
   void ClampCurrent();
+  // Stream ms that pass in ticks at the rate, and the ticks (at least 1) stream ms take.
+  std::uint32_t StreamTime(std::uint32_t ticks) const;
+  std::uint32_t Ticks(std::uint64_t streamMs) const;
 
   TKelStream& FStream;
   lecture::IScheduler& FScheduler;
@@ -73,6 +82,7 @@ class TStreamPlayer : public IKelPlayControl {
   lecture::TTick FReferenceTick = 0;
   std::shared_ptr<IKelResourceView> FView;
   bool FAtStart = true;  // the first resource has not been scheduled yet
+  double FRate = 1;
 };
 
 class TKelPlayer : public IKelPlayControl {
@@ -94,6 +104,12 @@ class TKelPlayer : public IKelPlayControl {
   void SetPosition(std::int32_t ms) override;
   std::int32_t GetLength() override;
   std::string GetCoursewareId() const;
+  // The play state of the first stream player (the one the position is read from); Stopped
+  // without streams.
+  TPlayState State() const;
+  // Every stream player's clock at rate (see TStreamPlayer::SetRate).
+  void SetRate(double rate);
+  double Rate() const { return FRate; }
 
   TKelCourseWare& CourseWare() const { return *FCourseWare; }
   TDataCache& Resolver() { return FResolver; }
@@ -117,6 +133,7 @@ class TKelPlayer : public IKelPlayControl {
   std::unique_ptr<lecture::ITimer> FRefreshTimer;
   std::vector<std::unique_ptr<TStreamPlayer>> FStreamPlayers;
   bool FRecorded = false;
+  double FRate = 1;
   std::shared_ptr<int> FAlive = std::make_shared<int>();
 };
 

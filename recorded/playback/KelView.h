@@ -35,6 +35,9 @@ class IKelResourceView {
   virtual void Update() = 0;
   // The caller may change the record before calling Update.
   virtual RViewState& GetState() = 0;
+  // The stream's clock now runs at rate (1 normal speed); a view that plays media of its own
+  // plays it at the same rate, so that the two stay in step. Views without media ignore it.
+  virtual void SetRate(double /*rate*/) {}
 };
 
 class IViewResourceManager {

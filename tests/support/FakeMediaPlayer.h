@@ -17,6 +17,7 @@ class TFakeMediaPlayerBase : public TInterface, public TFakeComponent {
   double Position = 0;
   double Duration = 0;
   bool Mute = false;
+  double Rate = 1;
   int BufferingProgress = 100;
   bool Focused = false;
 
@@ -37,6 +38,11 @@ class TFakeMediaPlayerBase : public TInterface, public TFakeComponent {
     Mute = Value;
   }
   bool GetMute() const override { return Mute; }
+  void SetRate(double Value) override {
+    Refusable("Rate=" + std::to_string(Value));
+    Rate = Value;
+  }
+  double GetRate() const override { return Rate; }
   void Play() override { Refusable("Play"); }
   void Pause() override { Refusable("Pause"); }
   void Stop() override { Refusable("Stop"); }

@@ -40,7 +40,10 @@ TQtMediaEngine::TQtMediaEngine(QWidget* Parent, bool FillParent)
   });
   connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus Status) {
     if (Status == QMediaPlayer::InvalidMedia || Status == QMediaPlayer::NoMedia) FStartWhenLoaded = false;
-    if (Status == QMediaPlayer::EndOfMedia) FStoppedPosition = 0;
+    if (Status == QMediaPlayer::EndOfMedia) {
+      FStoppedPosition = 0;
+      FRateApplied = false;
+    }
     // The tracks are known once the media is loaded. A source that only ever reports buffering
     // (a live source that never prerolls) starts after a grace period, losing its first cues.
     if (!FStartWhenLoaded) return;
@@ -67,6 +70,7 @@ TQtMediaEngine::~TQtMediaEngine() {
 
 void TQtMediaEngine::Open(const std::string& Address) {
   FSource = Address;
+  FRateApplied = false;
   ++FOpenings;
   FStoppedPosition = 0;
   FLastCue.clear();
@@ -104,6 +108,7 @@ void TQtMediaEngine::Stop() {
   FPlayer->stop();
   FStoppedPosition = 0;
   FLastCue.clear();
+  FRateApplied = false;
   ScheduleUpdate();
 }
 
@@ -166,6 +171,22 @@ void TQtMediaEngine::SetMuted(bool Value) {
 }
 bool TQtMediaEngine::Muted() const {
   return FAudio->isMuted();
+}
+void TQtMediaEngine::SetRate(double Value) {
+  if (!std::isfinite(Value) || Value <= 0) return;
+  FRate = Value;
+  FPlayer->setPlaybackRate(Value);
+  FRateApplied = FReported == EState::Playing;
+}
+
+void TQtMediaEngine::ApplyRate() {
+  // Media that just began to play runs at normal speed whatever the engine says it holds: the rate
+  // is handed over again, through 1 so that the engine does not take it for the one it has.
+  if (FRateApplied) return;
+  FRateApplied = true;
+  if (FRate == 1 && FPlayer->playbackRate() == 1) return;
+  FPlayer->setPlaybackRate(1);
+  FPlayer->setPlaybackRate(FRate);
 }
 
 void TQtMediaEngine::SetStretch(bool Value) {
@@ -253,6 +274,7 @@ void TQtMediaEngine::Update() {
     if (callbacks.Buffering) callbacks.Buffering(buffering);
     if (!alive) return;
   }
+  if (state == EState::Playing) ApplyRate();
   if (state != FReported) {
     const EState old = FReported;
     FReported = state;

@@ -55,6 +55,9 @@ class TQtMediaEngine : public QObject {
   double Volume() const;
   void SetMuted(bool Value);
   bool Muted() const;
+  // Playing speed (1 normal), finite and above 0, else ignored; kept for every media opened later.
+  void SetRate(double Value);
+  double Rate() const { return FRate; }
   void SetStretch(bool Value);
   bool Stretch() const;
   void SetFullScreen(bool Value);
@@ -77,6 +80,7 @@ class TQtMediaEngine : public QObject {
  private:
   void ScheduleUpdate();
   void StartIfWaiting();
+  void ApplyRate();
   void Update();
   void SubtitleText(const QString& Text);
   EState Current() const;
@@ -97,6 +101,10 @@ class TQtMediaEngine : public QObject {
   EState FReported = EState::Stopped;
   bool FBufferingReported = false;
   QString FLastCue;
+  double FRate = 1;
+  // Whether the playing media runs at FRate: the engine drops a rate asked for before the media
+  // plays and ignores one equal to the rate it holds.
+  bool FRateApplied = true;
 };
 
 }  // namespace lecture

@@ -28,6 +28,8 @@ class TQtMediaPlayer : public IMediaPlayer {
   int GetVolume() const override { return FVolume; }
   void SetMute(bool Value) override;
   bool GetMute() const override { return FEngine->Muted(); }
+  void SetRate(double Rate) override { FEngine->SetRate(Rate); }
+  double GetRate() const override { return FEngine->Rate(); }
   // "none" hides the control bar; any other mode shows it.
   void SetUiMode(const std::string& Mode) override;
   std::string GetUiMode() const override { return FUiMode; }

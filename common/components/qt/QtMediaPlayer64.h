@@ -29,6 +29,8 @@ class TQtMediaPlayer64 : public IMediaPlayer64 {
   int GetVolume() const override { return FVolume; }
   void SetMute(bool Value) override { FEngine->SetMuted(Value); }
   bool GetMute() const override { return FEngine->Muted(); }
+  void SetRate(double Rate) override { FEngine->SetRate(Rate); }
+  double GetRate() const override { return FEngine->Rate(); }
   void SetDisplaySize(int Size) override;
   int GetDisplaySize() const override;
   int GetPlayState() const override { return StateCode(FEngine->State()); }

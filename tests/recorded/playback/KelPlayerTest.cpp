@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -231,6 +232,96 @@ TEST_F(Player, CommandsAndTimerEventsMayArriveWhileAViewUpdates) {
   At(7000);
   EXPECT_EQ(inside, (Lines{"1 0", "1 1", "6001 2"}));
   EXPECT_EQ(p->GetPosition(), 11999);
+}
+
+TEST_F(Player, PagesAtARateArriveInTheirStreamTimeDividedByIt) {
+  struct RCase {
+    double Rate;
+    Lines Expected;
+    std::int32_t PositionAt1501;
+  };
+  // Starts 0, 2000, 4000; the first resource costs its 1 ms tick at every rate.
+  std::vector<RCase> cases = {
+      {2, {"1 lecture Playing 0 0", "1001 lecture Playing 1 0", "2001 lecture Playing 2 0"}, 3000},
+      {0.5, {"1 lecture Playing 0 0", "4001 lecture Playing 1 0", "8001 lecture Playing 2 0"}, 750},
+      {1, {"1 lecture Playing 0 0", "2001 lecture Playing 1 0", "4001 lecture Playing 2 0"}, 1500},
+  };
+  for (auto& c : cases) {
+    TRig rig;
+    auto p = rig.Open({{"lecture", {{0}, {2000}, {2000}}}});
+    p->SetRate(c.Rate);
+    p->Play();
+    rig.At(1501);
+    EXPECT_EQ(p->GetPosition(), c.PositionAt1501) << "rate " << c.Rate;
+    rig.At(9000);
+    EXPECT_EQ(rig.Shown(), c.Expected) << "rate " << c.Rate;
+  }
+}
+
+TEST_F(Player, SeekAtOneAndAHalfLandsExactly) {
+  auto p = Open({{"lecture", {{0}, {9000}, {4000}}}});  // starts 0, 9000, 13000
+  p->SetRate(1.5);
+  p->Play();
+  At(100);
+  p->SetPosition(10000);
+  EXPECT_EQ(p->GetPosition(), 10000);
+  At(1100);
+  EXPECT_EQ(p->GetPosition(), 11500);
+  At(2099);
+  EXPECT_EQ(p->GetPosition(), 12999) << "1999 ticks are 2998.5 ms, to the nearest";
+  At(2100);
+  EXPECT_EQ(p->GetPosition(), 13000);
+  EXPECT_EQ(Shown(),
+            (Lines{"1 lecture Playing 0 0", "100 lecture Playing 1 1000", "2100 lecture Playing 2 0"}));
+}
+
+TEST_F(Player, AChangeOfRateTakesThePositionFirstAndRetimesTheNextResource) {
+  struct RCase {
+    bool Paused;
+    Lines Expected;
+  };
+  // Starts 0, 2000, 3000. At 1001 the clock stands at 1000; at 2x the next start is 500 ticks away.
+  std::vector<RCase> cases = {
+      {false, {"1 lecture Playing 0 0", "1501 lecture Playing 1 0", "2001 lecture Playing 2 0"}},
+      {true,
+       {"1 lecture Playing 0 0", "1001 lecture Paused 0 1000", "4000 lecture Playing 0 1000",
+        "4500 lecture Playing 1 0", "5000 lecture Playing 2 0"}},
+  };
+  for (auto& c : cases) {
+    TRig rig;
+    auto p = rig.Open({{"lecture", {{0}, {2000}, {1000}}}});
+    p->Play();
+    rig.At(1001);
+    if (c.Paused) p->Pause();
+    p->SetRate(2);
+    EXPECT_EQ(p->GetPosition(), 1000) << "nothing jumps";
+    EXPECT_EQ(p->Rate(), 2);
+    if (c.Paused) {
+      rig.At(4000);
+      EXPECT_EQ(p->GetPosition(), 1000);
+      p->Play();
+    }
+    rig.At(6000);
+    EXPECT_EQ(rig.Shown(), c.Expected) << (c.Paused ? "paused" : "playing");
+  }
+}
+
+TEST_F(Player, TheRateOutlastsStopAndRefusesWhatIsNoSpeed) {
+  auto p = Open({{"lecture", {{0}, {1000}}}, {"mark", {{0, "string", "m"}, {1000, "string", "n"}}}});
+  p->SetRate(2);
+  p->Play();
+  At(300);
+  p->Stop();
+  Shown();
+  p->Play();
+  At(801);
+  for (auto& player : p->StreamPlayers()) EXPECT_EQ(player->GetPosition(), 1000) << player->Stream().Name();
+  EXPECT_EQ(Shown(), (Lines{"301 lecture Playing 0 0", "301 mark Playing 0 0", "801 lecture Playing 1 0",
+                            "801 mark Playing 1 0"}));
+  for (double bad : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+    EXPECT_THROW(p->SetRate(bad), std::invalid_argument) << bad;
+    EXPECT_EQ(p->Rate(), 2);
+  }
 }
 
 // The same play, pause and resume, wherever the tick count starts: positions use unsigned

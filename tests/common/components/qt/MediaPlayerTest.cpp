@@ -36,6 +36,8 @@ struct TDriver {
   virtual void Seek(double Seconds) = 0;
   virtual double Duration() = 0;
   virtual int PlayState() = 0;
+  virtual void SetRate(double Rate) = 0;
+  virtual double Rate() = 0;
   virtual TQtMediaEngine& Engine() = 0;
 
   // Every event, as the test saw it.
@@ -84,6 +86,8 @@ struct TDriverOf : TDriver {
   }
   double Duration() override { return Player.GetDuration(); }
   int PlayState() override { return Player.GetPlayState(); }
+  void SetRate(double Rate) override { Player.SetRate(Rate); }
+  double Rate() override { return Player.GetRate(); }
   TQtMediaEngine& Engine() override { return Player.Engine(); }
 };
 
@@ -192,6 +196,39 @@ TEST_P(MediaPlayerContract, GivesPositionsAndDurationInSeconds) {
   ASSERT_TRUE(WaitFor([&] { return FPlayer->Position() >= 2.7; }));
   EXPECT_LT(FPlayer->Position(), 4.1);
   EXPECT_FALSE(FPlayer->EventInsideCall);
+}
+
+TEST_P(MediaPlayerContract, PlaysAtItsRateFromTheStartAndTakesANewOneWhilePlaying) {
+  // Measured against a second player at normal speed rather than against the clock: a busy
+  // machine slows both alike.
+  QWidget otherHost;
+  otherHost.resize(320, 240);
+  otherHost.show();
+  auto normal = GetParam().Make(&otherHost);
+  FPlayer->SetRate(2);  // before the media: kept for what opens later
+  EXPECT_EQ(FPlayer->Rate(), 2);
+  FPlayer->SetRate(0);  // no speed: ignored
+  EXPECT_EQ(FPlayer->Rate(), 2);
+  FPlayer->Open(TestMediaPath("lesson.mkv"));
+  normal->Open(TestMediaPath("lesson.mkv"));
+  ASSERT_TRUE(WaitFor([&] { return FPlayer->Position() >= 0.2 && normal->Position() >= 0.2; }));
+  // How far the player went for each second of the normal one, over the next stretch of playing.
+  auto speed = [&](double stretch) {
+    const double fast0 = FPlayer->Position(), normal0 = normal->Position();
+    EXPECT_TRUE(WaitFor([&] { return normal->Position() >= normal0 + stretch; }));
+    return (FPlayer->Position() - fast0) / (normal->Position() - normal0);
+  };
+  const double atTwo = speed(0.6);
+  EXPECT_GT(atTwo, 1.6);
+  EXPECT_LT(atTwo, 2.5);
+  // The engine seeks to change speed, and reports passing positions meanwhile: the stretch is
+  // measured once that has settled.
+  FPlayer->SetRate(1);
+  const double settle = normal->Position() + 0.3;
+  ASSERT_TRUE(WaitFor([&] { return normal->Position() >= settle; }));
+  const double atOne = speed(0.8);
+  EXPECT_GT(atOne, 0.75);
+  EXPECT_LT(atOne, 1.3);
 }
 
 TEST_P(MediaPlayerContract, DeliversEachScriptCommandOnceAtItsCue) {
