@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -306,7 +307,17 @@ TPlayState TKelPlayer::State() const {
 void TKelPlayer::SetRate(double rate) {
   if (!std::isfinite(rate) || rate <= 0) throw std::invalid_argument("a play rate must be a number above 0");
   FRate = rate;
-  for (auto& p : FStreamPlayers) p->SetRate(rate);
+  // Every clock changes even when a view refuses the rate for its media; the first refusal is
+  // then reported.
+  std::exception_ptr refused;
+  for (auto& p : FStreamPlayers) {
+    try {
+      p->SetRate(rate);
+    } catch (...) {
+      if (!refused) refused = std::current_exception();
+    }
+  }
+  if (refused) std::rethrow_exception(refused);
 }
 
 std::string TKelPlayer::GetCoursewareId() const {

@@ -117,6 +117,10 @@ void TAsfPlayer::SetFullScreen(bool on) {
   FPlayer->SetFullScreen(on);
 }
 
+void TAsfPlayer::SetRate(double rate) {
+  FPlayer->SetRate(rate);
+}
+
 void TAsfPlayer::SetVisible(bool on) {
   if (FPanel) FPanel->setVisible(on);
   FPlayer->SetVisible(on);
@@ -216,6 +220,10 @@ TLectureViewer::~TLectureViewer() {
 RViewState& TLectureViewer::GetState() {
   if (FCurrentType == kTypeAsf) FState.Offset = FVideoPlayer->GetPosition();
   return FState;
+}
+
+void TLectureViewer::SetRate(double rate) {
+  FVideoPlayer->SetRate(rate);
 }
 
 void TLectureViewer::Event(const std::function<void()>& fn) {

@@ -61,6 +61,8 @@ class TAsfPlayer {
   // ms read as unsigned.
   void SetPosition(std::int32_t ms);
   void SetFullScreen(bool on);
+  // Playing speed, kept by the player for the media it opens later.
+  void SetRate(double rate);
   void SetVisible(bool on);
   // Fit the area (true) or the picture's own size (false).
   void SetStretch(bool fit);
@@ -99,6 +101,8 @@ class TLectureViewer : public IKelResourceView {
 
   void Update() override;
   RViewState& GetState() override;
+  // The video plays at the stream's rate; errors of the media player propagate.
+  void SetRate(double rate) override;
 
   TAsfPlayer& VideoPlayer() const { return *FVideoPlayer; }
   lecture::IWebPage& Browser() const { return *FBrowser; }

@@ -144,6 +144,26 @@ TEST_F(LectureView, AVideoIsSoughtOnlyWhenItDriftsMoreThanASecond) {
   }
 }
 
+TEST_F(LectureView, TheVideoPlaysAtItsStreamsRateAndARefusalLeavesEveryClockChanged) {
+  Open({{"video", {{0, "asf", "v.mkv"}}}, {"lecture", {{0, "html", "p.htm"}}}});
+  lecture::TFakeMediaPlayer& video = Video(0);
+  Player->Play();
+  S.Advance(1000);
+  video.MoveTo(Player->GetPosition() / 1000.0);
+  video.ClearCalls();
+  Player->SetRate(1.5);
+  EXPECT_EQ(video.Rate, 1.5);
+  EXPECT_EQ(Seeks(video), 0) << "a new speed is no seek";
+  EXPECT_EQ(Video(1).Rate, 1.5) << "the lecture stream's own video area too";
+  S.Advance(1000);
+  EXPECT_EQ(Positions(), (std::vector<std::int32_t>{2499, 2499})) << "999 ms at 1x, then 1000 ticks at 1.5x";
+
+  video.Error = "no such speed";
+  EXPECT_THROW(Player->SetRate(2), lecture::EComponentError);
+  for (auto& p : Player->StreamPlayers()) EXPECT_EQ(p->Rate(), 2);
+  EXPECT_EQ(Video(1).Rate, 2);
+}
+
 TEST_F(LectureView, TheVideosOwnControlsDriveEveryStreamWithoutEcho) {
   Open({{"video", {{0, "asf", "v.mkv"}}},
         {"lecture", {{0, "html", "p.htm"}, {9000, "html", "q.htm"}}},
