@@ -9,6 +9,7 @@
 #include "live/control/TovikImpl.h"
 #include "live/control/TovikProj.h"
 #include "live/control/TovikProjTypeLib.h"
+#include "live/control/TovikViewerControl.h"
 
 namespace tovik {
 
@@ -20,6 +21,7 @@ class TTovikControl final : public TComObject, public IWidgetControl {
  public:
   explicit TTovikControl(IScheduler& scheduler)
       : TComObject(TovikProjTypeLib(), "Tovik"), FForm(new TTovik(scheduler)) {
+    FViewer.SetForm(FForm);
     Bind();
     Initialize();
   }
@@ -36,6 +38,11 @@ class TTovikControl final : public TComObject, public IWidgetControl {
   HRESULT QueryExtra(const IID& iid, void** out) override {
     if (iid == IID_IWidgetControl) {
       *out = static_cast<IWidgetControl*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == IID_IViewerControl) {
+      *out = static_cast<IViewerControl*>(&FViewer);
       AddRef();
       return S_OK;
     }
@@ -156,6 +163,8 @@ class TTovikControl final : public TComObject, public IWidgetControl {
   }
 
   QPointer<TTovik> FForm;
+  // The ready programs' interface, sharing this object's references.
+  TTovikViewerControl FViewer{*static_cast<IWidgetControl*>(this)};
 };
 
 }  // namespace

@@ -152,6 +152,8 @@ class TTovik : public QWidget, public ISessionHost {
   void SeekToFraction();
   // Gives the newer player's video the keyboard focus.
   void FocusVideo();
+  // Whether a player control of the current kind exists.
+  bool HasPlayer() const;
   // The state-change events of the two kinds, and the buffering event of both.
   void MediaPlayerStateChange(int oldState, int newState);
   void WmpPlayStateChange(int newState);
@@ -176,6 +178,8 @@ class TTovik : public QWidget, public ISessionHost {
   void Img_Single_Voice_ButtonMouseMove(QMouseEvent* e);
   // Both position knobs placed from FPosition.
   void PlaceKnobsFromPosition();
+  // Both volume knobs placed from FVolume.
+  void PlaceVolumeKnobs();
   void ListBoxKelDblClick();
 
   // Player state (per instance).
@@ -333,8 +337,6 @@ class TTovik : public QWidget, public ISessionHost {
   void ReleasePositionKnob();
   void MoveVolumeKnob(int x);
   void MoveSingleVolumeKnob(int x);
-  // Whether a player control of the current kind exists.
-  bool HasPlayer() const;
 
   lecture::IScheduler& FScheduler;
 
@@ -347,6 +349,8 @@ class TTovik : public QWidget, public ISessionHost {
   // Each position knob placed from FPosition.
   void PlaceSinglePositionKnob();
   void PlaceDockedPositionKnob();
+  void PlaceSingleVolumeKnob();
+  void PlaceDockedVolumeKnob();
   void SwapTitleButton(TTwoStatusImage* clicked, TTwoStatusImage* other, const std::function<void()>& action,
                        int32_t otherCode);
 };

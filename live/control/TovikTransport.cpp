@@ -202,9 +202,7 @@ void TTovik::MoveVolumeKnob(int x) {
   if (!(b < x && x < b + v)) return;
   MoveLeft(Panel_Voice_Button, x - Nearest(Img_Voice_Button->width() / 2.0));
   FVolume = float(x - b) / float(v);
-  MoveLeft(Panel_Single_Voice_Button, Nearest((Img_Single_Voice_BG->width() - 16) * FVolume) +
-                                          Img_Single_Voice_BG->x() -
-                                          Nearest(Img_Single_Voice_Button->width() / 2.0) + 8);
+  PlaceSingleVolumeKnob();
   ApplyVolume();
 }
 
@@ -215,9 +213,24 @@ void TTovik::MoveSingleVolumeKnob(int x) {
   if (!(s + 8 < x && x < t)) return;
   MoveLeft(Panel_Single_Voice_Button, x - Nearest(Img_Single_Voice_Button->width() / 2.0));
   FVolume = float(x - s - 8) / float(t - s - 8);
+  PlaceDockedVolumeKnob();
+  ApplyVolume();
+}
+
+void TTovik::PlaceDockedVolumeKnob() {
   MoveLeft(Panel_Voice_Button, Nearest(Img_Voice_Bg->width() * FVolume) + Img_Voice_Bg->x() -
                                    Nearest(Img_Voice_Button->width() / 2.0));
-  ApplyVolume();
+}
+
+void TTovik::PlaceSingleVolumeKnob() {
+  MoveLeft(Panel_Single_Voice_Button, Nearest((Img_Single_Voice_BG->width() - 16) * FVolume) +
+                                          Img_Single_Voice_BG->x() -
+                                          Nearest(Img_Single_Voice_Button->width() / 2.0) + 8);
+}
+
+void TTovik::PlaceVolumeKnobs() {
+  PlaceDockedVolumeKnob();
+  PlaceSingleVolumeKnob();
 }
 
 void TTovik::Img_Voice_ButtonMouseMove(QMouseEvent* e) {

@@ -10,6 +10,7 @@
 #include "common/ui/QtMessageBox.h"
 #include "recorded/control/KalvoraPlayerFormImpl.h"
 #include "recorded/control/KalvoraPlayerTypeLib.h"
+#include "recorded/control/KalvoraViewerControl.h"
 
 namespace kalvora {
 
@@ -47,8 +48,12 @@ class TKalvoraPlayerControl final : public TComObject, public IWidgetControl {
 
  protected:
   HRESULT QueryExtra(const IID& iid, void** out) override {
-    if (iid != IID_IWidgetControl) return E_NOINTERFACE;
-    *out = static_cast<IWidgetControl*>(this);
+    if (iid == IID_IWidgetControl)
+      *out = static_cast<IWidgetControl*>(this);
+    else if (iid == IID_IViewerControl)
+      *out = static_cast<IViewerControl*>(&FViewer);
+    else
+      return E_NOINTERFACE;
     AddRef();
     return S_OK;
   }
@@ -64,6 +69,8 @@ class TKalvoraPlayerControl final : public TComObject, public IWidgetControl {
   void BindFormProperties();
   void BindOwnMembers();
   QPointer<TKalvoraPlayerForm> FForm;
+  // The ready programs' interface, sharing this object's references.
+  TKalvoraViewerControl FViewer{*static_cast<IWidgetControl*>(this), nullptr};
 };
 
 std::string Text(const TVariant& v) {
@@ -79,6 +86,7 @@ TKalvoraPlayerControl::TKalvoraPlayerControl() : TComObject(KalvoraPlayerTypeLib
     InstallQtMessageBox();
   }
   FForm = new TKalvoraPlayerForm(DefaultScheduler(), GetComponentFactory());
+  FViewer.SetForm(FForm);
   BindFormProperties();
   BindOwnMembers();
 }

@@ -69,6 +69,7 @@ void TKalvoraUserMarks::LoadUserData(const std::string& fileName) {
   // go into the new file.
   data.Marks.clear();
   data.NoteLines.clear();
+  data.ResumeTime.reset();
   FForm.ListViewUserMark->clear();
   FForm.RichEditNote->clear();
   data.FileName = fileName;

@@ -1,6 +1,7 @@
 #include "recorded/userdata/UserData.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -48,10 +49,19 @@ std::vector<std::string> SplitNoteLines(const std::string& note) {
   return lines;
 }
 
+std::uint32_t ResumeStart(std::optional<std::uint32_t> stored, std::uint32_t length) {
+  if (!stored) return 0;
+  if (length == 0) return *stored;
+  const std::uint64_t tail =
+      std::max<std::uint64_t>(kResumeTailMs, std::uint64_t(length) * kResumeTailPercent / 100);
+  return std::uint64_t(*stored) + tail >= length ? 0 : *stored;
+}
+
 void TUserData::Load() {
   // Emptied first, so that a store bound to another courseware holds only that one's data.
   Marks.clear();
   NoteLines.clear();
+  ResumeTime.reset();
   TXmlDocument doc;
   if (!doc.LoadFromFile(FileName)) return;
   TXmlNode root = doc.DocumentElement();
@@ -67,6 +77,13 @@ void TUserData::Load() {
   }
   Marks = std::move(marks);
   NoteLines = std::move(lines);
+  if (TXmlNode resume = root.FirstChild(ResumeElement)) {
+    try {
+      ResumeTime = ParseClock(resume.AttributeText("time"));
+    } catch (const std::exception&) {
+      // Not ours to fail the marks for: the lecture simply starts at its beginning.
+    }
+  }
 }
 
 void TUserData::Save() {
@@ -81,8 +98,8 @@ void TUserData::Save() {
     // Whatever stands there is not ours to read; keep it rather than write over it.
     std::error_code ec;
     if (std::filesystem::exists(FileName, ec) &&
-        !std::filesystem::copy_file(FileName, FileName + ".damaged", std::filesystem::copy_options::overwrite_existing,
-                                    ec))
+        !std::filesystem::copy_file(FileName, FileName + ".damaged",
+                                    std::filesystem::copy_options::overwrite_existing, ec))
       throw std::runtime_error("cannot keep a copy of the unreadable " + FileName + ": " + ec.message());
     doc.LoadXml(Template);
     root = doc.DocumentElement();
@@ -95,6 +112,13 @@ void TUserData::Save() {
     mark.SetAttribute("text", m.Text);
   }
   root.FirstChild("user_note").SetAttribute("note", JoinNoteLines(NoteLines));
+  TXmlNode resume = root.FirstChild(ResumeElement);
+  if (ResumeTime) {
+    if (!resume) resume = root.AppendElement(ResumeElement);
+    resume.SetAttribute("time", FormatClockMs(*ResumeTime));
+  } else if (resume) {
+    root.RemoveChild(resume);
+  }
   doc.SaveToFile(FileName);
 }
 

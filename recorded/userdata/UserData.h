@@ -5,6 +5,7 @@
 // save after every change.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,18 +33,24 @@ class TUserData {
   std::vector<RUserMark> Marks;        // in list order (the marks tab keeps ascending time)
   std::vector<std::string> NoteLines;  // the note, line by line
   std::string FileName;                // full path of the file
+  // Where the viewer stopped watching, ms from the start, for the ready player to come back to.
+  // The file keeps it in an element of its own that the marks and note never touch and that other
+  // readers of the file skip and keep: <lecture_resume time="00:12:05.250"/> under the root.
+  std::optional<std::uint32_t> ResumeTime;
+  static constexpr const char* ResumeElement = "lecture_resume";
 
-  // Replaces Marks and NoteLines with the file's content. A file that cannot be read or parsed
+  // Replaces Marks, NoteLines and ResumeTime with the file's content (a resume place that is not
+  // clock text reads as none: it is only a convenience). A file that cannot be read or parsed
   // reads as empty, and so does a part ("user_mark", "user_note") that is missing; the next Save
   // starts that file over from the template. A mark whose time is not clock text, or whose
   // time or title is missing, fails with the clock or conversion error (the lists are empty then).
   void Load();
 
-  // Writes Marks and NoteLines into the file, editing the document it holds so that elements and
-  // attributes this store does not know survive. A file that cannot be parsed, or lacks one of
-  // the two parts, is started over from the template; its old content is first kept beside it
-  // as FileName + ".damaged". The file is replaced atomically: if anything fails, the old file
-  // stays whole and the error propagates. Without a FileName it fails with EUserDataUnbound.
+  // Writes Marks, NoteLines and ResumeTime (none removes the element) into the file, editing the document it
+  // holds so that elements and attributes this store does not know survive. A file that cannot be parsed, or
+  // lacks one of the two parts, is started over from the template; its old content is first kept beside it as
+  // FileName + ".damaged". The file is replaced atomically: if anything fails, the old file stays whole and
+  // the error propagates. Without a FileName it fails with EUserDataUnbound.
   void Save();
 };
 
@@ -54,6 +61,13 @@ class TUserData {
 // Plain identifiers never begin with "sha256-", so the two kinds of name never meet.
 inline constexpr std::size_t kMaxPlainIdBytes = 200;
 std::string UserDataFileName(const std::string& id);
+
+// Where a lecture of length ms (0 when unknown) starts when the viewer stopped at stored: there,
+// unless nothing is stored or it lies in the last kResumeTailPercent percent or the last
+// kResumeTailMs of the lecture, whichever is longer; then at the start.
+inline constexpr std::uint32_t kResumeTailMs = 10000;
+inline constexpr std::uint32_t kResumeTailPercent = 5;
+std::uint32_t ResumeStart(std::optional<std::uint32_t> stored, std::uint32_t length);
 
 // The note as the file holds it: every line followed by CR LF.
 std::string JoinNoteLines(const std::vector<std::string>& lines);

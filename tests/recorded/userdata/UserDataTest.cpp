@@ -1,6 +1,5 @@
-#include "recorded/userdata/UserData.h"
-
 #include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,8 +7,9 @@
 #include <sstream>
 
 #include "common/components/XmlDocument.h"
-#include "recorded/model/KelUtils.h"
 #include "common/platform/AtomicFile.h"
+#include "recorded/model/KelUtils.h"
+#include "recorded/userdata/UserData.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
@@ -95,6 +95,61 @@ TEST_F(UserDataTest, ContentItDoesNotKnowSurvivesASave) {
   EXPECT_EQ(root.FirstChild("user_note").GetAttribute("colour"), "red");
 }
 
+TEST_F(UserDataTest, TheResumePlaceKeepsToItsOwnElement) {
+  TUserData data = Bound("resume.xml");
+  data.Marks = {{65000, "m"}};
+  data.NoteLines = {"n"};
+  data.ResumeTime = 725250;
+  data.Save();
+  lecture::TXmlDocument doc;
+  ASSERT_TRUE(doc.LoadFromFile(data.FileName));
+  auto root = doc.DocumentElement();
+  EXPECT_EQ(root.FirstChild(TUserData::ResumeElement).GetAttribute("time"), "00:12:05.250");
+  EXPECT_EQ(root.FirstChild("user_mark").Children("mark").size(), 1u);
+
+  TUserData again = Bound("resume.xml");
+  again.Load();
+  EXPECT_EQ(again.ResumeTime, 725250u);
+  EXPECT_EQ(again.Marks, data.Marks);
+  // A change of the marks carries the place along; none removes the element.
+  again.Marks.clear();
+  again.Save();
+  again.Load();
+  EXPECT_EQ(again.ResumeTime, 725250u);
+  again.ResumeTime.reset();
+  again.Save();
+  ASSERT_TRUE(doc.LoadFromFile(data.FileName));
+  EXPECT_FALSE(doc.DocumentElement().FirstChild(TUserData::ResumeElement));
+
+  // A place that is no clock text is no place; the marks still read.
+  FDir.Write("odd.xml",
+             "<keluserdata><user_mark><mark time=\"0:0:1\" text=\"a\"/></user_mark><user_note note=\"\"/>"
+             "<lecture_resume time=\"soon\"/></keluserdata>");
+  TUserData odd = Bound("odd.xml");
+  odd.ResumeTime = 5;
+  odd.Load();
+  EXPECT_FALSE(odd.ResumeTime);
+  EXPECT_EQ(odd.Marks.size(), 1u);
+}
+
+TEST(ResumeStartTest, ComesBackUnlessNearTheEnd) {
+  const struct {
+    std::optional<std::uint32_t> Stored;
+    std::uint32_t Length;
+    std::uint32_t Start;
+  } cases[] = {
+      {std::nullopt, 600000, 0}, {125000, 600000, 125000},
+      {569999, 600000, 569999},                          // the tail of 10 min is 5 %: 30 s
+      {570000, 600000, 0},       {49999, 60000, 49999},  // the tail of 1 min is 10 s
+      {50000, 60000, 0},         {90000, 60000, 0},      // beyond the end
+      {4000, 8000, 0},                                   // a lecture shorter than the tail
+      {7000, 0, 7000},                                   // length unknown
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ResumeStart(c.Stored, c.Length), c.Start)
+        << (c.Stored ? std::to_string(*c.Stored) : "none") << " of " << c.Length;
+}
+
 TEST_F(UserDataTest, UnreadableFilesReadAsEmptyAndAreStartedOverButKept) {
   struct RCase {
     const char* Name;
@@ -104,7 +159,8 @@ TEST_F(UserDataTest, UnreadableFilesReadAsEmptyAndAreStartedOverButKept) {
   const RCase cases[] = {
       {"not XML", "<keluserdata><user_mark>", {}},
       {"empty file", "", {}},
-      {"no note part", "<keluserdata><user_mark><mark time=\"0:0:2\" text=\"t\"/></user_mark></keluserdata>",
+      {"no note part",
+       "<keluserdata><user_mark><mark time=\"0:0:2\" text=\"t\"/></user_mark></keluserdata>",
        {{2000, "t"}}},
       {"no mark part", "<keluserdata><user_note note=\"n\"/></keluserdata>", {}},
   };
@@ -116,7 +172,8 @@ TEST_F(UserDataTest, UnreadableFilesReadAsEmptyAndAreStartedOverButKept) {
     data.Load();
     EXPECT_EQ(data.Marks, c.Marks);
     data.Save();
-    EXPECT_EQ(lecture::ReadWholeFile(FDir.Path() / "bad.xml.damaged"), c.Content) << "the old content is kept beside";
+    EXPECT_EQ(lecture::ReadWholeFile(FDir.Path() / "bad.xml.damaged"), c.Content)
+        << "the old content is kept beside";
     TUserData again = Bound("bad.xml");
     again.Load();
     EXPECT_EQ(again.Marks, c.Marks);
@@ -143,8 +200,10 @@ TEST_F(UserDataTest, ANewFileStartsFromTheTemplate) {
 
 TEST_F(UserDataTest, AMarkThatIsNotOneFailsTheLoad) {
   const char* cases[] = {
-      "<keluserdata><user_mark><mark time=\"12:30\" text=\"t\"/></user_mark><user_note note=\"\"/></keluserdata>",
-      "<keluserdata><user_mark><mark time=\"a:b:c\" text=\"t\"/></user_mark><user_note note=\"\"/></keluserdata>",
+      "<keluserdata><user_mark><mark time=\"12:30\" text=\"t\"/></user_mark><user_note "
+      "note=\"\"/></keluserdata>",
+      "<keluserdata><user_mark><mark time=\"a:b:c\" text=\"t\"/></user_mark><user_note "
+      "note=\"\"/></keluserdata>",
       "<keluserdata><user_mark><mark text=\"t\"/></user_mark><user_note note=\"\"/></keluserdata>",
       "<keluserdata><user_mark><mark time=\"0:0:1\"/></user_mark><user_note note=\"\"/></keluserdata>",
   };
@@ -179,7 +238,9 @@ TEST_F(UserDataTest, AFailedSaveLeavesTheOldFileWhole) {
 
   EXPECT_TRUE(failed) << "the failure is reported";
   EXPECT_EQ(lecture::ReadWholeFile(data.FileName), before);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(FDir.Path()), std::filesystem::directory_iterator()),
+      1);
 }
 
 // A store not yet bound to a courseware's file has nowhere to write; it says so and keeps its lists.
@@ -198,13 +259,8 @@ TEST(NoteLinesTest, LineEndsOfEveryKind) {
     std::vector<std::string> Lines;
   };
   const RCase cases[] = {
-      {"", {}},
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\r\nb", {"a", "b"}},
-      {"a\rb\nc", {"a", "b", "c"}},
-      {"\r\n", {""}},
-      {"a\n\nb", {"a", "", "b"}},
-      {"a\n\r", {"a", ""}},
+      {"", {}},       {"a\r\nb\r\n", {"a", "b"}}, {"a\r\nb", {"a", "b"}}, {"a\rb\nc", {"a", "b", "c"}},
+      {"\r\n", {""}}, {"a\n\nb", {"a", "", "b"}}, {"a\n\r", {"a", ""}},
   };
   for (auto& c : cases) {
     EXPECT_EQ(SplitNoteLines(c.Note), c.Lines);
