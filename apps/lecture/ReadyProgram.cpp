@@ -69,6 +69,11 @@ bool TControlWindow::Embed(IDispatch* control) {
   return true;
 }
 
+void TControlWindow::AddBar(QWidget* bar) {
+  FLayout->addWidget(bar);
+  resize(width(), height() + bar->sizeHint().height());
+}
+
 void TControlWindow::Release() {
   if (!FForm) return;
   FLayout->removeWidget(FForm);

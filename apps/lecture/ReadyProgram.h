@@ -43,6 +43,9 @@ class TControlWindow : public QWidget {
   bool Embed(IDispatch* control);
   // Takes the form out again; the control must go before the window that holds its form.
   void Release();
+  // Puts one of the program's bars below the form; the window grows by the bar's height, so the
+  // form keeps its size.
+  void AddBar(QWidget* bar);
   QWidget* Form() const { return FForm; }
   QVBoxLayout* Layout() const { return FLayout; }
 

@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
@@ -128,6 +130,32 @@ void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QS
   }
 }
 
+// A key as Qt names it ("Space", "BracketRight", "PageDown") or as a key sequence reads ("]",
+// "Ctrl+A", "Esc"), pressed and let go on target.
+void PressKey(QWidget* target, const std::string& name) {
+  const QString text = QString::fromStdString(name).trimmed();
+  QKeyCombination combination(Qt::Key_unknown);
+  bool known = false;
+  const int named = QMetaEnum::fromType<Qt::Key>().keyToValue(("Key_" + text).toLatin1().constData(), &known);
+  if (known) {
+    combination = QKeyCombination(Qt::Key(named));
+  } else {
+    const QKeySequence sequence = QKeySequence::fromString(text);
+    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) throw EScriptSyntax("unknown key: " + name);
+    combination = sequence[0];
+  }
+  // The text a person's key types, for a text field that has the focus.
+  QString keyText;
+  const int key = combination.key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    keyText = "\r";
+  else if (key >= 0x20 && key < 0x7F && combination.keyboardModifiers() == Qt::NoModifier)
+    keyText = QString(QChar(key)).toLower();
+  else if (key >= 0x20 && key < 0x7F && combination.keyboardModifiers() == Qt::ShiftModifier)
+    keyText = QString(QChar(key));
+  SendKey(target, key, combination.keyboardModifiers(), keyText);
+}
+
 // Runs action. Should it open a modal window, the script's next lines run inside that window
 // until it closes; at the end of the script it is closed, and the line fails.
 void WithModalLines(const std::function<void()>& action, const std::function<bool()>& runNext) {
@@ -192,6 +220,14 @@ void Set(QWidget* widget, const std::string& argument) {
     plain->moveCursor(QTextCursor::End);
   } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
     spin->setValue(static_cast<int>(value.AsLong()));
+  } else if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
+    slider->setValue(static_cast<int>(value.AsLong()));
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    // Picked from the list, as a person picks it.
+    const int index = combo->findText(QString::fromStdString(value.AsUtf8()));
+    if (index < 0) throw EWidgetLine(widget->objectName().toStdString() + " offers no " + argument);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
   } else {
     throw EWidgetLine(widget->objectName().toStdString() + " holds no value to set");
   }
@@ -218,6 +254,10 @@ void Read(QWidget* widget, const std::string& name) {
     Print(name + " = " + text(line->text()));
   } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
     Print(name + " = " + std::to_string(spin->value()));
+  } else if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
+    Print(name + " = " + std::to_string(slider->value()));
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    Print(name + " = " + text(combo->currentText()));
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     Print(name + " = " + text(label->text()));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -232,6 +272,31 @@ void Read(QWidget* widget, const std::string& name) {
 bool IsWidgetLine(const std::string& text) {
   const std::string t = Trimmed(text);
   return t == "ui" || t.rfind("ui ", 0) == 0 || t.rfind("ui\t", 0) == 0;
+}
+
+bool IsKeyLine(const std::string& text) {
+  const std::string t = Trimmed(text);
+  return t == "key" || t.rfind("key ", 0) == 0 || t.rfind("key\t", 0) == 0;
+}
+
+bool RunKeyLine(const std::string& text, QWidget* window) {
+  try {
+    const std::string name = Trimmed(Trimmed(text).substr(3));
+    if (name.empty()) throw EScriptSyntax("key NAME expected: " + text);
+    // The key goes where a person's would: to the widget with the focus, wherever it is in the
+    // program's windows, else to the window.
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = window->focusWidget() ? window->focusWidget() : window;
+    PressKey(target, name);
+    QCoreApplication::processEvents();
+    Print("OK");
+    return true;
+  } catch (const EScriptSyntax& e) {
+    std::fprintf(stderr, "syntax error: %s\n", e.what());
+  } catch (const std::exception& e) {
+    Print(std::string("FAILED ") + e.what());
+  }
+  return false;
 }
 
 bool RunWidgetLine(const std::string& text, QWidget* window, const std::function<bool()>& runNext) {
@@ -265,14 +330,8 @@ bool RunWidgetLine(const std::string& text, QWidget* window, const std::function
       if (!widget->window()->grab().save(QString::fromStdString(file), "PNG"))
         throw EWidgetLine("cannot save " + file);
     } else if (line.Verb == "key") {
-      const QKeySequence key = QKeySequence::fromString(QString::fromStdString(line.Argument));
-      if (key.isEmpty() || key[0].key() == Qt::Key_unknown)
-        throw EScriptSyntax("unknown key: " + line.Argument);
-      const QKeyCombination combination = key[0];
-      QString keyText;
-      if (combination.key() == Qt::Key_Return || combination.key() == Qt::Key_Enter) keyText = "\r";
       widget->setFocus();
-      SendKey(widget, combination.key(), combination.keyboardModifiers(), keyText);
+      PressKey(widget, line.Argument);
     } else {
       throw EScriptSyntax("unknown ui verb '" + line.Verb + "': " + text);
     }

@@ -4,9 +4,10 @@
 //   ui click NAME [ROW]     clicks a button, a tab's page, or row ROW (from 0) of a list
 //   ui move NAME            moves the mouse pointer over NAME (and leaves it there)
 //   ui drag NAME DX DY      presses the left button on NAME, moves the pointer by DX, DY, lets go
-//   ui set NAME VALUE       replaces what an edit, a text editor or a spin editor holds
+//   ui set NAME VALUE       replaces what an edit, a text editor, a spin editor or a slider holds,
+//                           or picks the item of that text from a list box
 //   ui type NAME "text"     types the text into NAME, key by key
-//   ui key NAME KEY         presses one key on NAME ("Return", "Esc", "Ctrl+A", ...)
+//   ui key NAME KEY         presses one key on NAME ("Return", "Esc", "Ctrl+A", "BracketRight", ...)
 //   ui grab NAME "FILE"     saves the window that shows NAME as a PNG picture
 //   ui read NAME            prints what NAME shows: "NAME = ..." or one "NAME[i] = ..." per row
 //                           of a list or line of a text
@@ -23,6 +24,12 @@ namespace lecture {
 
 // True for a line this unit runs (one beginning with "ui").
 bool IsWidgetLine(const std::string& text);
+
+// A line "key NAME": one key pressed and let go where the focus is in the program (else on window),
+// named as Qt names keys ("Space", "Right", "F", "BracketRight", "PageDown") or as a key sequence
+// reads ("]", "Esc", "Ctrl+A"). Prints "OK" or "FAILED ..."; false when the line failed.
+bool IsKeyLine(const std::string& text);
+bool RunKeyLine(const std::string& text, QWidget* window);
 
 // Runs one such line against window, printing "OK", what it read, or "FAILED ..." on standard
 // output. runNext runs the script's next line and returns false at the end of the script. False

@@ -1,7 +1,9 @@
 // lecture play: the recorded player as a ready program. It loads the KalvoraPlayer control library,
-// shows the control in a window titled with the courseware's name, opens the courseware (a file, an
-// XML document packed on the fly, or an http:// address) and plays it; closing the window ends it.
-// With --seconds it runs that long, saves a screenshot when asked, and exits.
+// shows the control in a window titled with the courseware's name with a transport bar under it,
+// opens the courseware (a file, an XML document packed on the fly, or an http:// address) and
+// plays it from where the viewer stopped last time; closing the window ends it and keeps that
+// place. With --seconds it runs that long, saves a screenshot when asked, and exits; with --script
+// it runs a host script against the control and exits after its last line.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,9 +11,13 @@
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/CoursewareInput.h"
+#include "apps/lecture/HostScript.h"
 #include "apps/lecture/ReadyProgram.h"
+#include "apps/lecture/ViewerWindow.h"
 #include "common/com/ComError.h"
+#include "common/platform/AtomicFile.h"
 #include "recorded/model/KelUtils.h"
+#include "recorded/userdata/UserData.h"
 
 namespace lecture {
 namespace {
@@ -21,8 +27,10 @@ struct RPlayOptions {
   std::string Live;   // the live media address: a live courseware
   std::string Media;  // the media root of an on-demand courseware
   std::string Screenshot;
+  std::string Script;
   int ShowMode = 0;
   double Seconds = -1;
+  bool FromStart = false;
 };
 
 bool IsHttpAddress(const std::string& s) {
@@ -47,6 +55,10 @@ RPlayOptions Parse(const std::vector<std::string>& args) {
       o.Seconds = ParseSeconds(a, value());
     else if (a == "--screenshot")
       o.Screenshot = value();
+    else if (a == "--script")
+      o.Script = value();
+    else if (a == "--from-start")
+      o.FromStart = true;
     else if (!a.empty() && a[0] == '-')
       throw EUsage("unknown option " + a);
     else if (o.In.empty())
@@ -60,6 +72,8 @@ RPlayOptions Parse(const std::vector<std::string>& args) {
   if (!o.Media.empty() && (!http || !o.Live.empty()))
     throw EUsage("--media is for an http:// courseware on demand");
   if (!o.Screenshot.empty() && o.Seconds < 0) throw EUsage("--screenshot needs --seconds");
+  if (!o.Screenshot.empty() && !o.Script.empty())
+    throw EUsage("--screenshot goes with a timed run; a script takes its own screenshots");
   return o;
 }
 
@@ -85,8 +99,31 @@ void Open(IDispatch* player, const RPlayOptions& o, const std::string& local) {
   }
 }
 
+// Starts where the viewer stopped last time, unless that was near the end or the person asked
+// for the start.
+void Resume(TViewerActions& actions, bool fromStart) {
+  IViewerControl* viewer = actions.Viewer();
+  std::int32_t stored = 0;
+  if (fromStart || !viewer || viewer->GetResumePosition(&stored) != S_OK) return;
+  const RViewerStatus status = actions.Status();
+  const std::uint32_t start =
+      kalvora::ResumeStart(static_cast<std::uint32_t>(std::max(stored, 0)), static_cast<std::uint32_t>(status.Length));
+  if (start > 0) actions.SeekTo(static_cast<std::int32_t>(start));
+}
+
+// Keeps the place to come back to; a place that cannot be kept is said, the run stands.
+void KeepPlace(TViewerActions& actions) {
+  IViewerControl* viewer = actions.Viewer();
+  RExcepInfo error;
+  if (viewer && Failed(viewer->StoreResumePosition(&error)))
+    std::fprintf(stderr, "lecture play: the place to come back to was not kept: %s\n",
+                 ToUtf8(error.Description).c_str());
+}
+
 int Play(const std::vector<std::string>& args) {
   RPlayOptions o = Parse(args);
+  std::unique_ptr<TInputFile> script;
+  if (!o.Script.empty()) script = std::make_unique<TInputFile>(o.Script, kMaxScriptBytes);
   std::string local = o.In;
   std::optional<TPackedDocument> packed;
   if (!IsHttpAddress(o.In)) {
@@ -94,6 +131,9 @@ int Play(const std::vector<std::string>& args) {
       std::fprintf(stderr, "lecture play: %s: no such courseware file\n", o.In.c_str());
       return 1;
     }
+    // The pages and media of a courseware lie beside it: a name relative to the current folder
+    // must lead there too.
+    local = std::filesystem::absolute(o.In).string();
     // The container of a document lies beside it, where the document's resource names lead; a
     // folder that cannot take it leaves those resources unfound, which is said.
     const auto folder = std::filesystem::absolute(o.In).parent_path();
@@ -121,17 +161,37 @@ int Play(const std::vector<std::string>& args) {
     }
     TControlWindow window(QString::fromStdString(CoursewareName(o.In)));
     window.Embed(player.Get());
+    TViewerWindow viewer(window, player.Get(), true, "play");
     window.show();
     // Armed before the opening, which may wait on the network with the window alive.
     TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, "play");
+    bool opened = false;
     try {
+      viewer.SetBusy("Opening " + CoursewareName(o.In) + " ...");
       Open(player.Get(), o, local);
+      opened = true;
+      viewer.SetBusy("");
       CallMethod(player.Get(), u"Play");
+      Resume(viewer.Actions(), o.FromStart);
     } catch (const EComError& e) {
+      viewer.SetBusy("");
       std::fprintf(stderr, "lecture play: cannot play %s: %s\n", o.In.c_str(), e.what());
       status = 1;
     }
-    if (status == 0 && !run.Exec()) status = 1;
+    if (status == 0 && script) {
+      const int failed =
+          RunHostScript(script->Stream(), player.Get(), &window, "play", [&] { return run.Ended(); });
+      if (script->Stream().bad()) {
+        std::fprintf(stderr, "lecture play: cannot read all of %s\n", o.Script.c_str());
+        status = 1;
+      } else if (failed > 0) {
+        std::fprintf(stderr, "lecture play: %d script line%s failed\n", failed, failed == 1 ? "" : "s");
+        status = 1;
+      }
+    } else if (status == 0 && !run.Exec()) {
+      status = 1;
+    }
+    if (opened) KeepPlace(viewer.Actions());
     try {
       CallMethod(player.Get(), u"Close");
     } catch (const EComError&) {
@@ -145,10 +205,22 @@ int Play(const std::vector<std::string>& args) {
 }
 
 static TRegisterCommand reg(
-    {"play", "IN [--media ROOT | --live MEDIA] [--show-mode N] [--seconds S [--screenshot FILE.png]]",
+    {"play",
+     "IN [--media ROOT | --live MEDIA] [--show-mode N] [--from-start] "
+     "[--seconds S [--screenshot FILE.png]] [--script FILE]",
      "watch a recorded lecture (courseware file, XML document or http:// address) in the "
      "KalvoraPlayer player",
-     Play});
+     Play,
+     std::string("--media       where the media of an http:// courseware on demand lie (beside it by default)\n"
+                 "--live        the live video's address: IN is then a live courseware\n"
+                 "--show-mode   the control's ShowMode: 1 shows the lecture full screen at every Play\n"
+                 "--from-start  start at the beginning; otherwise a recorded lecture starts where it was\n"
+                 "              closed last time (unless that was in its last 5 % or 10 s), a place kept\n"
+                 "              in the courseware's user-data file\n"
+                 "--seconds     end after S seconds (0 to 86400); --screenshot saves the window just before\n"
+                 "--script      run a host script (see lecture help host; also key NAME) against the\n"
+                 "              control once it plays, then end: exit 1 when a line failed\n\n") +
+         TViewerKeys::Help});
 
 }  // namespace
 }  // namespace lecture

@@ -1,17 +1,22 @@
 // lecture watch: the broadcast viewer as a ready program. It loads the TovikProj control library,
-// makes the control, sets it up from the arguments, shows it and starts the viewing; with --seconds
-// it stops after that long (taking a screenshot first when asked) and exits.
+// makes the control, sets it up from the arguments, shows it and starts the viewing; the viewer's
+// keys work in its window. With --seconds it stops after that long (taking a screenshot first when
+// asked) and exits; with --script it runs a host script against the control and exits after its
+// last line.
 #include <cstdio>
 
 #include "apps/lecture/Command.h"
+#include "apps/lecture/HostScript.h"
 #include "apps/lecture/ReadyProgram.h"
+#include "apps/lecture/ViewerWindow.h"
 #include "common/com/ComError.h"
+#include "common/platform/AtomicFile.h"
 
 namespace lecture {
 namespace {
 
 struct RWatchOptions {
-  std::string Config, Media, Index, Screenshot;
+  std::string Config, Media, Index, Screenshot, Script;
   int Mode = 2;
   int Skin = 0;
   int VideoAlign = 1;
@@ -45,6 +50,8 @@ RWatchOptions Parse(const std::vector<std::string>& args) {
       o.Screenshot = value();
     else if (a == "--seconds")
       o.Seconds = ParseSeconds(a, value());
+    else if (a == "--script")
+      o.Script = value();
     else
       throw EUsage("unknown argument " + a);
   }
@@ -53,11 +60,15 @@ RWatchOptions Parse(const std::vector<std::string>& args) {
   if (o.Config.empty() && (o.Media.empty() || o.Index.empty()))
     throw EUsage("on demand needs --media and --index");
   if (!o.Screenshot.empty() && o.Seconds < 0) throw EUsage("--screenshot needs --seconds");
+  if (!o.Screenshot.empty() && !o.Script.empty())
+    throw EUsage("--screenshot goes with a timed run; a script takes its own screenshots");
   return o;
 }
 
 int Watch(const std::vector<std::string>& args) {
   RWatchOptions o = Parse(args);
+  std::unique_ptr<TInputFile> script;
+  if (!o.Script.empty()) script = std::make_unique<TInputFile>(o.Script, kMaxScriptBytes);
   TQtProgram program;
 
   int status = 0;
@@ -85,6 +96,7 @@ int Watch(const std::vector<std::string>& args) {
 
     TControlWindow window("lecture watch");
     window.Embed(viewer.Get());
+    TViewerWindow keys(window, viewer.Get(), false, "watch");
     window.show();
 
     // Armed before the start, which may wait on the network with the window alive.
@@ -96,7 +108,19 @@ int Watch(const std::vector<std::string>& args) {
       status = 1;
     }
     if (status == 0) {
-      if (!run.Exec()) status = 1;
+      if (script) {
+        const int failed =
+            RunHostScript(script->Stream(), viewer.Get(), &window, "watch", [&] { return run.Ended(); });
+        if (script->Stream().bad()) {
+          std::fprintf(stderr, "lecture watch: cannot read all of %s\n", o.Script.c_str());
+          status = 1;
+        } else if (failed > 0) {
+          std::fprintf(stderr, "lecture watch: %d script line%s failed\n", failed, failed == 1 ? "" : "s");
+          status = 1;
+        }
+      } else if (!run.Exec()) {
+        status = 1;
+      }
       try {
         CallMethod(viewer.Get(), u"Stop");
       } catch (const EComError& e) {
@@ -113,7 +137,7 @@ int Watch(const std::vector<std::string>& args) {
 static TRegisterCommand reg(
     {"watch",
      "--config ADDRESS [--mode N] | --media ADDRESS --index ADDRESS  [--skin 0|1] "
-     "[--video-align 0|1] [--stretch] [--seconds S [--screenshot FILE.png]]",
+     "[--video-align 0|1] [--stretch] [--seconds S [--screenshot FILE.png]] [--script FILE]",
      "watch a live broadcast or an on-demand lecture in the TovikProj viewer", Watch,
      "--config    the live configuration document: an http:// address or a file\n"
      "--mode      0 video only, 1 screen only, anything else both (the default)\n"
@@ -121,7 +145,11 @@ static TRegisterCommand reg(
      "            or http:// addresses\n"
      "--seconds   end after S seconds (0 to 86400), whatever the network does;\n"
      "            --screenshot saves the window just before\n"
-     "Exits 1 when the viewing cannot start (its configuration cannot be had or used)."});
+     "--script    run a host script (see lecture help host; also key NAME) against the control\n"
+     "            once the viewing started, then end: exit 1 when a line failed\n"
+     "Exits 1 when the viewing cannot start (its configuration cannot be had or used).\n\n" +
+         std::string(TViewerKeys::Help) +
+         "\nOnly a lecture on demand jumps, steps through its index and changes speed."});
 
 }  // namespace
 }  // namespace lecture

@@ -10,10 +10,11 @@
 namespace lecture {
 namespace {
 
-enum class EGlyph { Play, Pause, Stop, Sound, Silent };
+using EGlyph = TQtMediaControlBar::EGlyph;
 
-// The bar draws its own glyphs: the style's media icons are empty where no icon theme is installed.
-QIcon Glyph(EGlyph glyph) {
+}  // namespace
+
+QIcon TQtMediaControlBar::Glyph(EGlyph glyph) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
@@ -49,10 +50,12 @@ QIcon Glyph(EGlyph glyph) {
   return QIcon(pixmap);
 }
 
+namespace {
+
 QToolButton* Button(QWidget* Parent, const char* Name, EGlyph Icon, const QString& Tip) {
   auto* b = new QToolButton(Parent);
   b->setObjectName(Name);
-  b->setIcon(Glyph(Icon));
+  b->setIcon(TQtMediaControlBar::Glyph(Icon));
   b->setToolTip(Tip);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);

@@ -34,6 +34,10 @@ class TQtMediaControlBar : public QWidget {
   QToolButton* MuteButton() const { return FMute; }
   QSlider* VolumeSlider() const { return FVolume; }
 
+  // The bar draws its own glyphs, light for a dark ground: the style's media icons are empty
+  // where no icon theme is installed.
+  enum class EGlyph { Play, Pause, Stop, Sound, Silent };
+  static QIcon Glyph(EGlyph glyph);
   // "m:ss" or, from an hour on, "h:mm:ss".
   static QString FormatTime(double Seconds);
   // Narrower than this the volume slider gives its room to the seek slider (mute stays).

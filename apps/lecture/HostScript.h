@@ -1,0 +1,49 @@
+#pragma once
+// The host script language of the ready programs (lecture host, and play and watch with --script),
+// one call or action per line:
+//   Name              get; prints "Name = value"
+//   Name = value      put; prints "OK"
+//   Name(arg, ...)    method; prints "OK"
+//   wait MS           runs the event loop that long
+//   screenshot FILE   saves the window as a person sees it
+//   resize W H        gives the window (and the control in it) a new size
+//   answer BUTTON     the button (OK, Cancel, Yes, No) for the next modal box a call opens
+//   key NAME          presses a key in the window (ScriptWidgets.h)
+//   ui ...            uses the window's widgets as a person does (ScriptWidgets.h)
+// A failed call prints "FAILED 0x%08X message" and the script goes on.
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <istream>
+
+#include "common/com/Dispatch.h"
+#include "common/com/TypeInfo.h"
+
+namespace lecture {
+
+// A script is a few lines of text; a folder, a device or a huge file is no script.
+inline constexpr std::uint64_t kMaxScriptBytes = 16u << 20;
+
+// Prints the events of an object as they come ("event Name" or "event Name(arg, ...)") while it
+// lives: a sink on the object's default events interface.
+class TEventPrinter {
+ public:
+  explicit TEventPrinter(IDispatch* object);
+  ~TEventPrinter();
+  TEventPrinter(const TEventPrinter&) = delete;
+  TEventPrinter& operator=(const TEventPrinter&) = delete;
+
+ private:
+  TComPtr<IDispatch> FObject;
+  TComPtr<IDispatch> FSink;
+  const TTypeInfo* FEvents = nullptr;
+  std::uint32_t FCookie = 0;
+};
+
+// Runs every line of in against object, shown in window, until the end or until stop() holds
+// (checked before each line; the lines left then count as failed). Returns the number of lines
+// that failed, answers that no box took included; each of those is said on standard error.
+int RunHostScript(std::istream& in, IDispatch* object, QWidget* window, const char* program,
+                  const std::function<bool()>& stop = {});
+
+}  // namespace lecture
