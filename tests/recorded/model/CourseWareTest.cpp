@@ -91,11 +91,12 @@ TEST(Container, RejectsBadContainers) {
 
 TEST(Container, MemoryFollowsWhatInflatesNotTheLengthWord) {
   // 200 MB promised, 1 KB delivered: the lie is found once the stream ends, with only the bytes
-  // that did inflate held, whether or not the stream can tell its size up front.
-  std::string c = WithLength(Codec::EncodeToString(std::string(1024, 'q')), 200 * 1024 * 1024);
+  // that did inflate held, whether or not the stream can tell its size up front. A promise within
+  // a few dozen times the container's size may be inflated whole first; it ends the same way.
   std::string big(1 << 20, '\0');
-  c += big;  // enough trailing bytes that the ratio test alone would let the length through
-  for (bool seekable : {true, false}) {
+  for (auto [promised, seekable] : {std::pair{200 << 20, true}, {200 << 20, false}, {32 << 20, true}}) {
+    // enough trailing bytes that the ratio test alone would let the length through
+    std::string c = WithLength(Codec::EncodeToString(std::string(1024, 'q')), promised) + big;
     std::string dest;
     std::unique_ptr<std::istream> in;
     TUnseekable buf(c);
