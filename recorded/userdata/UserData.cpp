@@ -40,6 +40,13 @@ void TUserData::Load() {
   NoteLines.clear();
   TXmlDocument doc;
   if (!doc.LoadFromFile(FileName)) return;
+  ReadUserData(doc, Marks, NoteLines);
+}
+
+void ReadUserData(const TXmlDocument& doc, std::vector<RUserMark>& marksOut,
+                  std::vector<std::string>& noteOut) {
+  marksOut.clear();
+  noteOut.clear();
   TXmlNode root = doc.DocumentElement();
   if (!root) return;
   std::vector<RUserMark> marks;
@@ -51,32 +58,41 @@ void TUserData::Load() {
   if (TXmlNode userNote = root.FirstChild("user_note")) {
     if (auto note = userNote.GetAttribute("note")) lines = SplitNoteLines(*note);
   }
-  Marks = std::move(marks);
-  NoteLines = std::move(lines);
+  marksOut = std::move(marks);
+  noteOut = std::move(lines);
+}
+
+bool IsUserDataDocument(const TXmlDocument& doc) {
+  TXmlNode root = doc.DocumentElement();
+  return root && root.FirstChild("user_mark") && root.FirstChild("user_note");
+}
+
+void WriteUserData(TXmlDocument& doc, const std::vector<RUserMark>& marks,
+                   const std::vector<std::string>& noteLines) {
+  TXmlNode root = doc.DocumentElement();
+  TXmlNode userMark = root.FirstChild("user_mark");
+  for (auto& mark : userMark.Children("mark")) userMark.RemoveChild(mark);
+  for (auto& m : marks) {
+    TXmlNode mark = userMark.AppendElement("mark");
+    mark.SetAttribute("time", FormatClockMs(m.Time));
+    mark.SetAttribute("text", m.Text);
+  }
+  root.FirstChild("user_note").SetAttribute("note", JoinNoteLines(noteLines));
 }
 
 void TUserData::Save() {
   TXmlDocument doc;
   bool loaded = doc.LoadFromFile(FileName);
-  TXmlNode root = doc.DocumentElement();
-  if (!loaded || !root || !root.FirstChild("user_mark") || !root.FirstChild("user_note")) {
+  if (!loaded || !IsUserDataDocument(doc)) {
     // Whatever stands there is not ours to read; keep it rather than write over it.
     std::error_code ec;
     if (std::filesystem::exists(FileName, ec) &&
-        !std::filesystem::copy_file(FileName, FileName + ".damaged", std::filesystem::copy_options::overwrite_existing,
-                                    ec))
+        !std::filesystem::copy_file(FileName, FileName + ".damaged",
+                                    std::filesystem::copy_options::overwrite_existing, ec))
       throw std::runtime_error("cannot keep a copy of the unreadable " + FileName + ": " + ec.message());
     doc.LoadXml(Template);
-    root = doc.DocumentElement();
   }
-  TXmlNode userMark = root.FirstChild("user_mark");
-  for (auto& mark : userMark.Children("mark")) userMark.RemoveChild(mark);
-  for (auto& m : Marks) {
-    TXmlNode mark = userMark.AppendElement("mark");
-    mark.SetAttribute("time", FormatClockMs(m.Time));
-    mark.SetAttribute("text", m.Text);
-  }
-  root.FirstChild("user_note").SetAttribute("note", JoinNoteLines(NoteLines));
+  WriteUserData(doc, Marks, NoteLines);
   doc.SaveToFile(FileName);
 }
 

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace lecture {
+class TXmlDocument;
+}
+
 namespace kalvora {
 
 struct RUserMark {
@@ -38,6 +42,15 @@ class TUserData {
   // stays whole and the error propagates.
   void Save();
 };
+
+// What Load and Save do with the file's document. Reading replaces the lists (emptied first; a
+// part that is missing reads as empty) and fails as Load does. Writing needs a document whose
+// root has both parts (IsUserDataDocument) and keeps everything else in it.
+void ReadUserData(const lecture::TXmlDocument& doc, std::vector<RUserMark>& marks,
+                  std::vector<std::string>& noteLines);
+bool IsUserDataDocument(const lecture::TXmlDocument& doc);
+void WriteUserData(lecture::TXmlDocument& doc, const std::vector<RUserMark>& marks,
+                   const std::vector<std::string>& noteLines);
 
 // The note as the file holds it: every line followed by CR LF.
 std::string JoinNoteLines(const std::vector<std::string>& lines);

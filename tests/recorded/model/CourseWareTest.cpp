@@ -8,6 +8,7 @@
 #include "recorded/model/DataEncryptDecrypt.h"
 #include "recorded/model/KelCourseWare.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnseekableBuffer.h"
 
 namespace kalvora {
 namespace {
@@ -23,17 +24,7 @@ std::string WithLength(const std::string& container, int32_t n) {
   return LengthWord(n) + container.substr(4);
 }
 
-// A stream that cannot seek, like an HTTP body read as it arrives.
-class TUnseekable : public std::stringbuf {
- public:
-  using std::stringbuf::stringbuf;
-
- protected:
-  pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override {
-    return pos_type(-1);
-  }
-  pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(-1); }
-};
+using TUnseekable = lecture::test::TUnseekableBuffer;
 
 std::string Decode(const std::string& bytes, bool seekable) {
   if (seekable) return Codec::DecodeToString(bytes);
