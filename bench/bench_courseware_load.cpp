@@ -53,6 +53,7 @@ void LoadCourseware(benchmark::State& state) {
     cw.LoadFromStream(in, false);
     benchmark::DoNotOptimize(cw.Root().StreamCount());
   }
+  state.SetLabel("floor=InflateAndParseFloor");
 }
 
 void RefreshCourseware(benchmark::State& state) {
@@ -64,6 +65,7 @@ void RefreshCourseware(benchmark::State& state) {
     std::istringstream in(c);
     cw.LoadFromStream(in, true);
   }
+  state.SetLabel("floor=InflateAndParseFloor");
 }
 
 // The floor: inflate into one buffer of the declared size and parse it, nothing else.
