@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,8 @@
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/FrameLine.h"
+#include "apps/lecture/GroupAddress.h"
+#include "apps/lecture/ReadyProgram.h"
 #include "common/platform/MulticastClient.h"
 #include "live/intake/Unpack.h"
 
@@ -28,18 +31,6 @@ struct RReceiveArgs {
   std::string OutDir;
 };
 
-uint64_t ParseCount(const std::string& text, const char* what) {
-  size_t used = 0;
-  unsigned long long v = 0;
-  try {
-    v = std::stoull(text, &used);
-  } catch (...) {
-  }
-  if (used != text.size() || v == 0 || text[0] == '-')
-    throw EUsage(std::string(what) + " must be a positive integer");
-  return v;
-}
-
 RReceiveArgs ParseArgs(const std::vector<std::string>& args) {
   RReceiveArgs r;
   bool haveAddress = false;
@@ -50,27 +41,18 @@ RReceiveArgs ParseArgs(const std::vector<std::string>& args) {
       return args[++i];
     };
     if (a == "--frames") {
-      r.Frames = ParseCount(value(), "--frames");
+      r.Frames = static_cast<uint64_t>(ParseInt(a, value(), 1, INT32_MAX));
     } else if (a == "--seconds") {
-      const std::string& v = value();
-      size_t used = 0;
-      try {
-        r.Seconds = std::stod(v, &used);
-      } catch (...) {
-      }
-      if (used != v.size() || !(r.Seconds > 0) || !std::isfinite(r.Seconds))
-        throw EUsage("--seconds must be a positive number");
+      r.Seconds = ParseSeconds(a, value());
+      if (r.Seconds == 0) throw EUsage("--seconds needs a number of seconds above 0");
     } else if (a == "--out") {
       r.OutDir = value();
     } else if (!a.empty() && a[0] == '-') {
       throw EUsage("unknown option " + a);
     } else if (!haveAddress) {
-      size_t colon = a.rfind(':');
-      if (colon == std::string::npos) throw EUsage("expected GROUP:PORT");
-      r.Group = a.substr(0, colon);
-      uint64_t port = ParseCount(a.substr(colon + 1), "the port");
-      if (port > 65535) throw EUsage("the port must be 1..65535");
-      r.Port = static_cast<uint16_t>(port);
+      RGroupAddress address = ParseGroupAddress(a);
+      r.Group = address.Group;
+      r.Port = address.Port;
       haveAddress = true;
     } else {
       throw EUsage("unexpected argument " + a);
@@ -145,8 +127,7 @@ int Receive(const std::vector<std::string>& args) {
     std::fprintf(stderr,
                  "lecture receive: %llu frames printed; %llu datagrams accepted, %llu rejected, "
                  "%llu dropped by the kernel; %llu frames discarded incomplete\n",
-                 static_cast<unsigned long long>(frames),
-                 static_cast<unsigned long long>(stats.Accepted),
+                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(stats.Accepted),
                  static_cast<unsigned long long>(stats.Rejected),
                  static_cast<unsigned long long>(client.KernelDrops()),
                  static_cast<unsigned long long>(stats.FramesDiscarded));

@@ -87,14 +87,16 @@ int Watch(const std::vector<std::string>& args) {
     window.Embed(viewer.Get());
     window.show();
 
+    // Armed before the start, which may wait on the network with the window alive.
+    TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, "watch");
     try {
       CallMethod(viewer.Get(), u"Start");
     } catch (const EComError& e) {
-      std::fprintf(stderr, "lecture watch: Start failed: %s\n", e.what());
+      std::fprintf(stderr, "lecture watch: the viewing could not start: %s\n", e.what());
       status = 1;
     }
     if (status == 0) {
-      if (!RunWindow(program.App(), window, o.Seconds, o.Screenshot, "watch")) status = 1;
+      if (!run.Exec()) status = 1;
       try {
         CallMethod(viewer.Get(), u"Stop");
       } catch (const EComError& e) {
@@ -108,11 +110,17 @@ int Watch(const std::vector<std::string>& args) {
   return status;
 }
 
-static TRegisterCommand reg({"watch",
-                             "--config ADDRESS [--mode N] | --media ADDRESS --index ADDRESS  [--skin 0|1] "
-                             "[--video-align 0|1] [--stretch] [--seconds S [--screenshot FILE.png]]",
-                             "watch a live broadcast or an on-demand lecture in the TovikProj viewer",
-                             Watch});
+static TRegisterCommand reg(
+    {"watch",
+     "--config ADDRESS [--mode N] | --media ADDRESS --index ADDRESS  [--skin 0|1] "
+     "[--video-align 0|1] [--stretch] [--seconds S [--screenshot FILE.png]]",
+     "watch a live broadcast or an on-demand lecture in the TovikProj viewer", Watch,
+     "--config    the live configuration document: an http:// address or a file\n"
+     "--mode      0 video only, 1 screen only, anything else both (the default)\n"
+     "--media, --index  the recorded media and its index, for on demand\n"
+     "--seconds   end after S seconds (0 to 86400), whatever the network does;\n"
+     "            --screenshot saves the window just before\n"
+     "Exits 1 when the viewing cannot start (its configuration cannot be had or used)."});
 
 }  // namespace
 }  // namespace lecture

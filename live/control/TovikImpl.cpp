@@ -96,6 +96,8 @@ void TTovik::ActiveFormCreate() {
   ShapeKnobs();
   CreateSessionResources(*this);
   WebBrowser->raise();
+  WireHover();
+  WireLayout();
 
   FTimerKel->OnTimer([this] { TimerKelTimer(*this); });
   TSImg_Stop->OnClick = [this] { TSImg_StopClick(); };
@@ -147,7 +149,12 @@ void TTovik::SetFontDesc(const lecture::RFontDesc& font) {
 
 void TTovik::Start() {
   PlayerKind = DetectPlayerKind();
-  StartSession(*this);
+  // The box has told the viewer; the host learns it from the result, since no session runs.
+  std::string why;
+  if (!StartSession(*this, &why))
+    throw ESessionError("no session started: " + why + " (" + FLivingBrAddress + ")");
+  // Pictures of the size the surface already has are centred from the first one on.
+  if (SessionState != ssStopped && !FScrStretch) CenterScreenPicture();
 }
 
 void TTovik::Stop() {

@@ -190,3 +190,7 @@ void KalvoraPlayerUseServices(lecture::IScheduler* scheduler,
   lecture::SetDefaultScheduler(scheduler);
   if (components && *components) lecture::SetComponentFactory(*components);
 }
+
+void KalvoraPlayerUseMessageBox(lecture::IMessageBox* box) {
+  lecture::SetMessageBox(box);
+}

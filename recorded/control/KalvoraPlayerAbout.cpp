@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "recorded/control/KalvoraPictures.h"
+
 namespace kalvora {
 
 TKalvoraPlayerFormAbout::TKalvoraPlayerFormAbout()
@@ -14,6 +16,8 @@ TKalvoraPlayerFormAbout::TKalvoraPlayerFormAbout()
   CtlImage->setObjectName("CtlImage");
   CtlImage->setAutoRaise(true);
   CtlImage->setGeometry(48, 16, 23, 22);
+  CtlImage->setIconSize(QSize(19, 18));
+  CtlImage->setIcon(QIcon(ControlPicture(19, 18)));
   NameLbl = new QLabel("KalvoraPlayerForm", this);
   NameLbl->setObjectName("NameLbl");
   QFont bold = NameLbl->font();

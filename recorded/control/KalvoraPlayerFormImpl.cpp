@@ -9,8 +9,10 @@
 
 #include "common/com/ComError.h"
 #include "common/platform/DocumentsFolder.h"
+#include "recorded/control/KalvoraPictures.h"
 #include "recorded/control/KalvoraPlayerAbout.h"
 #include "recorded/control/KalvoraPlayerTypeLib.h"
+#include "recorded/control/KalvoraUserMarks.h"
 #include "recorded/control/uFormAddUserMark.h"
 #include "recorded/control/uFormLecture.h"
 #include "recorded/model/KelBase.h"
@@ -163,6 +165,7 @@ void TKalvoraPlayerForm::CreateComponents() {
   ListViewUserMark->setHeaderLabels({"时间", "标题"});
   ListViewUserMark->headerItem()->setTextAlignment(1, Qt::AlignCenter);
   ListViewUserMark->setColumnWidth(0, 60);
+  ListViewUserMark->header()->setStretchLastSection(false);
   ListViewUserMark->setRootIsDecorated(false);
   ListViewUserMark->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListViewUserMark->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -171,7 +174,8 @@ void TKalvoraPlayerForm::CreateComponents() {
   ListViewUserMark->setStyleSheet("QTreeWidget { background: #dbdbdb; }");
   ListViewUserMark->resize(suiTabSheetUserMark->width(), 240);
   lecture::SetAlign(ListViewUserMark, TAlign::alTop);
-  ListViewUserMark->installEventFilter(this);
+  // The title column follows the client width, which is known once the list has laid it out.
+  ListViewUserMark->viewport()->installEventFilter(this);
   suiButtonAddUserMark = Button(suiTabSheetUserMark, "suiButtonAddUserMark", "添加");
   suiButModifyUserMark = Button(suiTabSheetUserMark, "suiButModifyUserMark", "修改");
   suiButtonRemoveUserMark = Button(suiTabSheetUserMark, "suiButtonRemoveUserMark", "删除");
@@ -203,14 +207,16 @@ void TKalvoraPlayerForm::CreateComponents() {
   ImageLogo->setObjectName("ImageLogo");
   ImageLogo->setGeometry(24, 0, 25, 25);
   ImageLogo->setScaledContents(true);
+  ImageLogo->setPixmap(MakerLogo(25));
   ImageLogo->setCursor(Qt::PointingHandCursor);
-  suiURLLabelMaker = new QLabel("<a href=\"\" style=\"color: blue\">Brannok</a>", About);
+  suiURLLabelMaker = new TURLLabel("Brannok", About);
   suiURLLabelMaker->setObjectName("suiURLLabelMaker");
   suiURLLabelMaker->setGeometry(56, 8, 129, 13);
-  suiURLLabelMaker->setCursor(Qt::PointingHandCursor);
-  RzVersionInfoStatus1 =
-      new QLabel(QString("ver %1").arg(QString::fromStdString(KalvoraPlayerTypeLib().Version())), About);
+  suiURLLabelMaker->SetURL(KALVORAPLAYER_MAKER_URL);
+  // The library's own version, as the build made it.
+  RzVersionInfoStatus1 = new QLabel(QString("ver %1").arg(KALVORAPLAYER_VERSION), About);
   RzVersionInfoStatus1->setObjectName("RzVersionInfoStatus1");
+  RzVersionInfoStatus1->setStyleSheet("color: black");
   RzVersionInfoStatus1->move(192, 3);
   RzVersionInfoStatus1->adjustSize();
   CreateAccessoryTab(suiTabSheetInfo, WebBrowserInfoHost, WebBrowserInfo, "WebBrowserInfo");
@@ -270,6 +276,7 @@ void TKalvoraPlayerForm::Initialize() {
   ListViewUserMarkResize();
   FUserData = std::make_unique<TUserData>();
   FFormAddUserMark = std::make_unique<TFormAddUserMark>();
+  FUserMarks = std::make_unique<TKalvoraUserMarks>(*this);
 }
 
 void TKalvoraPlayerForm::Destroy() {
@@ -282,6 +289,7 @@ void TKalvoraPlayerForm::Destroy() {
   FPlayer.reset();
   if (FKeyboardHook && GFirstInstance == this) GFirstInstance = nullptr;
   FKeyboardHook = false;
+  FUserMarks.reset();
   FUserData.reset();
   FFormAddUserMark.reset();
   FFormLecture.reset();
@@ -294,7 +302,7 @@ void TKalvoraPlayerForm::ListViewUserMarkResize() {
 }
 
 bool TKalvoraPlayerForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ListViewUserMark && event->type() == QEvent::Resize) ListViewUserMarkResize();
+  if (watched == ListViewUserMark->viewport() && event->type() == QEvent::Resize) ListViewUserMarkResize();
   return QFrame::eventFilter(watched, event);
 }
 
@@ -390,7 +398,7 @@ void TKalvoraPlayerForm::OpenCourseware(RCoursewareSpec spec) {
     case DT_HTTP_COD:
       ShowAccessoryPages(spec);
       lecture::ForceFolders(folder);
-      LoadUserData(JoinPath(folder, FPlayer->GetCoursewareId() + ".xml", kPathSeparator));
+      LoadUserData(JoinPath(folder, UserDataFileName(FPlayer->GetCoursewareId()), kPathSeparator));
       break;
     case DT_HTTP_LIVE:
       SetRecordedTabsVisible(false);
@@ -447,29 +455,7 @@ bool TKalvoraPlayerForm::ResolveHttpAccessory(const std::string& coursewareUrl, 
 }
 
 void TKalvoraPlayerForm::LoadUserData(const std::string& fileName) {
-  // A store bound before holds another courseware's marks and note: none of them may show here or
-  // go into the new file.
-  FUserData->Marks.clear();
-  FUserData->NoteLines.clear();
-  ListViewUserMark->clear();
-  RichEditNote->clear();
-  FUserData->FileName = fileName;
-  if (!lecture::FileExists(fileName)) FUserData->Save();
-  try {
-    FUserData->Load();
-  } catch (...) {
-    // A file this store cannot read must not be overwritten by the next change of a mark.
-    FUserData->FileName.clear();
-    throw;
-  }
-  for (auto& mark : FUserData->Marks) {
-    auto* row = new QTreeWidgetItem(ListViewUserMark);
-    row->setText(0, QString::fromStdString(FormatClock(mark.Time)));
-    row->setText(1, QString::fromStdString(mark.Text));
-  }
-  QStringList lines;
-  for (auto& line : FUserData->NoteLines) lines << QString::fromStdString(line);
-  RichEditNote->setPlainText(lines.join('\n'));
+  FUserMarks->LoadUserData(fileName);
 }
 
 void TKalvoraPlayerForm::suiButLectureFullScreenClick() {

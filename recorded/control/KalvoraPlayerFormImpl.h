@@ -23,6 +23,7 @@
 #include "recorded/control/CaptionPanel.h"
 #include "recorded/control/SizePanel.h"
 #include "recorded/control/Splitter.h"
+#include "recorded/control/URLLabel.h"
 #include "recorded/playback/KelPlayer.h"
 #include "recorded/userdata/UserData.h"
 
@@ -30,6 +31,7 @@ namespace kalvora {
 
 class TFormLecture;
 class TFormAddUserMark;
+class TKalvoraUserMarks;
 
 class TKalvoraPlayerForm : public QFrame {
  public:
@@ -117,7 +119,9 @@ class TKalvoraPlayerForm : public QFrame {
   std::unique_ptr<lecture::IWebPage> WebBrowserInfo, WebBrowserExercises, WebBrowserFaq;
   QFrame* Bevel1;
   lecture::TPanel* About;
-  QLabel *ImageLogo, *suiURLLabelMaker, *RzVersionInfoStatus1;
+  QLabel* ImageLogo;
+  TURLLabel* suiURLLabelMaker;
+  QLabel* RzVersionInfoStatus1;
   TSplitter* Splitter1;
   TCaptionPanel* suiPanelLecture;
   QPushButton *suiButLectureFullScreen, *suiButMinPic, *suiButMaxPic;
@@ -172,6 +176,7 @@ class TKalvoraPlayerForm : public QFrame {
   RFormProperties FProperties;
   std::unique_ptr<TFormLecture> FFormLecture;
   std::unique_ptr<TFormAddUserMark> FFormAddUserMark;
+  std::unique_ptr<TKalvoraUserMarks> FUserMarks;
   bool FActive = false;
   bool FPressed = false;
   std::int16_t FFontCharset = 1;

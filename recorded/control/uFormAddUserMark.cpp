@@ -1,7 +1,5 @@
 #include "recorded/control/uFormAddUserMark.h"
 
-#include <climits>
-
 #include "recorded/model/KelUtils.h"
 
 namespace kalvora {
@@ -15,24 +13,27 @@ TFormAddUserMark::TFormAddUserMark() : QDialog(nullptr, Qt::Dialog) {
     l->move(x, y);
     return l;
   };
-  auto spin = [this](const char* name, int x, int max) {
+  auto spin = [this](const char* name, int x, int width) {
     auto* s = new QSpinBox(this);
     s->setObjectName(name);
-    s->setRange(0, max);
-    s->setGeometry(x, 24, 41, 21);
+    s->setGeometry(x, 24, width, 21);
     return s;
   };
+  const RClockParts latest = SplitClock(LatestTime);
   Label3 = label("Label3", "时间", 16, 28);
-  // Hours have no bound of their own; minutes and seconds stay within 0 to 59.
-  SpinEditHour = spin("SpinEditHour", 56, INT_MAX / 3600000);
-  Label1 = label("Label1", "：", 100, 28);
-  SpinEditMin = spin("SpinEditMin", 112, 59);
-  Label2 = label("Label2", "：", 156, 28);
-  SpinEditSec = spin("SpinEditSec", 168, 59);
+  // Hours have no bound of their own but what the time can hold, and take three digits and more.
+  SpinEditHour = spin("SpinEditHour", 48, 53);
+  SpinEditHour->setRange(0, static_cast<int>(latest.Hours));
+  Label1 = label("Label1", "：", 103, 28);
+  SpinEditMin = spin("SpinEditMin", 115, 41);
+  SpinEditMin->setRange(0, 59);
+  Label2 = label("Label2", "：", 158, 28);
+  SpinEditSec = spin("SpinEditSec", 170, 41);
+  SpinEditSec->setRange(0, 59);
   Label4 = label("Label4", "标题", 16, 68);
   suiEditTitle = new QLineEdit(this);
   suiEditTitle->setObjectName("suiEditTitle");
-  suiEditTitle->setGeometry(56, 64, 161, 21);
+  suiEditTitle->setGeometry(48, 64, 163, 21);
   suiButOk = new QPushButton("确定", this);
   suiButOk->setObjectName("suiButOk");
   suiButOk->setGeometry(56, 112, 65, 25);
@@ -40,7 +41,18 @@ TFormAddUserMark::TFormAddUserMark() : QDialog(nullptr, Qt::Dialog) {
   suiButCancel->setObjectName("suiButCancel");
   suiButCancel->setGeometry(136, 112, 65, 25);
   connect(suiButOk, &QPushButton::clicked, this, [this] { suiButOkClick(); });
+  // Esc reaches reject() as well: both end the dialog with Cancel and leave FTime and FTitle alone.
   connect(suiButCancel, &QPushButton::clicked, this, [this] { suiButCancelClick(); });
+  connect(SpinEditHour, &QSpinBox::valueChanged, this, [this] { KeepWithinLatestTime(); });
+  connect(SpinEditMin, &QSpinBox::valueChanged, this, [this] { KeepWithinLatestTime(); });
+}
+
+void TFormAddUserMark::KeepWithinLatestTime() {
+  const RClockParts latest = SplitClock(LatestTime);
+  const bool lastHour = static_cast<std::uint32_t>(SpinEditHour->value()) == latest.Hours;
+  SpinEditMin->setMaximum(lastHour ? static_cast<int>(latest.Minutes) : 59);
+  const bool lastMinute = lastHour && static_cast<std::uint32_t>(SpinEditMin->value()) == latest.Minutes;
+  SpinEditSec->setMaximum(lastMinute ? static_cast<int>(latest.Seconds) : 59);
 }
 
 void TFormAddUserMark::showEvent(QShowEvent* event) {
@@ -49,11 +61,13 @@ void TFormAddUserMark::showEvent(QShowEvent* event) {
 }
 
 void TFormAddUserMark::FormShow() {
+  // The milliseconds are dropped: the dialog edits whole seconds.
   RClockParts p = SplitClock(FTime);
   SpinEditHour->setValue(static_cast<int>(p.Hours));
   SpinEditMin->setValue(static_cast<int>(p.Minutes));
   SpinEditSec->setValue(static_cast<int>(p.Seconds));
   suiEditTitle->setText(QString::fromStdString(FTitle));
+  suiEditTitle->setFocus();
 }
 
 void TFormAddUserMark::suiButOkClick() {

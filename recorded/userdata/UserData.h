@@ -3,7 +3,9 @@
 // named after the courseware's identifier. The form owns one store for its whole life and binds it
 // to the file of each opened courseware; the marks and notes tabs change the lists directly and
 // save after every change.
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@ struct RUserMark {
   std::uint32_t Time = 0;  // ms from the start of the courseware
   std::string Text;        // the title
   friend bool operator==(const RUserMark&, const RUserMark&) = default;
+};
+
+// Save on a store that is bound to no file.
+class EUserDataUnbound : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class TUserData {
@@ -39,7 +47,7 @@ class TUserData {
   // attributes this store does not know survive. A file that cannot be parsed, or lacks one of
   // the two parts, is started over from the template; its old content is first kept beside it
   // as FileName + ".damaged". The file is replaced atomically: if anything fails, the old file
-  // stays whole and the error propagates.
+  // stays whole and the error propagates. Without a FileName it fails with EUserDataUnbound.
   void Save();
 };
 
@@ -51,6 +59,14 @@ void ReadUserData(const lecture::TXmlDocument& doc, std::vector<RUserMark>& mark
 bool IsUserDataDocument(const lecture::TXmlDocument& doc);
 void WriteUserData(lecture::TXmlDocument& doc, const std::vector<RUserMark>& marks,
                    const std::vector<std::string>& noteLines);
+
+// The name of the user-data file of the courseware identified by id, inside the user-data folder:
+// id + ".xml" when id is a plain name (no separator, no "..", no control character, at most
+// kMaxPlainIdBytes bytes); otherwise a name made from a SHA-256 digest of id ("sha256-" and 64 hex
+// digits + ".xml"), so that an identifier from a courseware can never lead out of the folder.
+// Plain identifiers never begin with "sha256-", so the two kinds of name never meet.
+inline constexpr std::size_t kMaxPlainIdBytes = 200;
+std::string UserDataFileName(const std::string& id);
 
 // The note as the file holds it: every line followed by CR LF.
 std::string JoinNoteLines(const std::vector<std::string>& lines);

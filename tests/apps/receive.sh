@@ -2,7 +2,7 @@
 # lecture receive in a private network namespace: frames sent to the group come out as lines
 # and files; --frames ends the run. Skipped where network namespaces are not permitted.
 set -euo pipefail
-lecture=$1 work=$3/receive
+lecture=$1 src=$2 work=$3/receive
 rm -rf "$work" && mkdir -p "$work"
 if ! unshare -n sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo' 2>/dev/null; then
   echo "receive: skipped (private network namespaces are not permitted here)"
@@ -27,22 +27,16 @@ PY
 cat >"$work/run.sh" <<'SH'
 set -eu
 lecture=$1 work=$2
-ip link set lo up
-ip route add 224.0.0.0/4 dev lo
-mkfifo "$work/err.fifo"
-"$lecture" receive 239.255.30.1:46200 --frames 3 --out "$work/frames" >"$work/out.txt" 2>"$work/err.fifo" &
-pid=$!
-exec 3<"$work/err.fifo"
-read -r joined <&3            # the group is joined once this line is written
-echo "$joined" >"$work/err.txt"
-cat <&3 >>"$work/err.txt" &
+. "$3/tests/apps/lib/receiver.sh"
+private_network_up
+start_receiver "$lecture" "$work" "$work/out.txt" 239.255.30.1:46200 --frames 3 --out "$work/frames"
 python3 "$work/send.py" "$work/expected.txt"
-wait "$pid"
+wait "$receiver"
 SH
-unshare -n sh "$work/run.sh" "$lecture" "$work"
+unshare -n sh "$work/run.sh" "$lecture" "$work" "$src"
 
 diff -u "$work/expected.txt" "$work/out.txt"
-grep -q "receive buffer [0-9]* bytes granted" "$work/err.txt"
+grep -q "receive buffer [0-9]* bytes granted" "$work/receive-err.txt"
 [ "$(ls "$work/frames" | tr '\n' ' ')" = "frame-000001.bin frame-000002.bin frame-000003.bin " ]
 python3 -c "import sys; assert open(sys.argv[1],'rb').read() == bytes(range(256)) * 400" "$work/frames/frame-000001.bin"
 [ ! -s "$work/frames/frame-000002.bin" ]

@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "common/platform/StaticHttpServer.h"
 
 namespace lecture::test {
 
@@ -40,14 +42,18 @@ void FreeCut(void* cls) {
   delete static_cast<RCutBody*>(cls);
 }
 
-bool ReadFile(const std::filesystem::path& path, std::string& out) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
+// A file of the served folder, kept inside it by the same rules as the program's server.
+bool ReadServedFile(const std::filesystem::path& root, const std::string& path, std::string& out) {
+  lecture::TServedEntry entry = lecture::OpenServed(root, path);
+  if (entry.Kind() != lecture::TServedKind::File) return false;
+  out.resize(entry.Size());
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::read(entry.Fd(), out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
   return true;
 }
 
@@ -143,9 +149,10 @@ RHttpAnswer TTestHttpServer::Answer(const RHttpRequest& request) {
   std::lock_guard lock(FLock);
   auto it = FAnswers.find(request.Path);
   if (it != FAnswers.end()) return it->second;
-  if (!FRoot.empty() && request.Path.find("..") == std::string::npos) {
+  if (!FRoot.empty()) {
     RHttpAnswer file;
-    if (ReadFile(FRoot / std::filesystem::path(request.Path).relative_path(), file.Body)) return file;
+    file.ContentType = lecture::ContentTypeOf(request.Path);
+    if (ReadServedFile(FRoot, request.Path, file.Body)) return file;
   }
   return RHttpAnswer(404, "not found");
 }

@@ -183,7 +183,8 @@ TEST_F(TovikControlTest, FormTreeAtTheDesignedSize) {
       {"Img_Bottom_Right0", {279, 0, 64, 34}},
       {"TSImg_Sturcture_Show0", {186, 0, 93, 34}},
       {"TSImg_Video_Left0", {93, 0, 93, 34}},
-      {"TSImg_Video_Full", {600, 16, 18, 16}},
+      // The video's title-bar buttons stand above the video column, at the right end of the bar.
+      {"TSImg_Video_Full", {924, 16, 18, 16}},
       {"PanelScreenCenter", {2, 2, 692, 640}},
       {"PanelStyleSelect", {320, 352, 93, 50}},
       // The floating video lies over the docked video place.
@@ -257,10 +258,19 @@ TEST_F(TovikControlTest, LiveStartReadsTheConfigurationAndOpensTheMedia) {
   CallMethod(Control.Get(), u"Stop");
 }
 
-TEST_F(TovikControlTest, UnusableConfigurationsShowTheirBoxAndAShortOneFailsStart) {
+// The box tells the viewer; the failed result tells the host, which has no session to show.
+TEST_F(TovikControlTest, UnusableConfigurationsShowTheirBoxAndFailStart) {
   test::TMessageBoxRecorder boxes;
-  Put(u"FLivingBr", TVariant::FromUtf8((Dir.Path() / "missing.xml").string()));
-  EXPECT_NO_THROW(CallMethod(Control.Get(), u"Start"));
+  const std::string missing = (Dir.Path() / "missing.xml").string();
+  Put(u"FLivingBr", TVariant::FromUtf8(missing));
+  try {
+    CallMethod(Control.Get(), u"Start");
+    ADD_FAILURE() << "Start succeeded without a configuration";
+  } catch (const EComError& e) {
+    EXPECT_TRUE(Failed(e.Code()));
+    EXPECT_NE(std::string(e.what()).find(kConfigFileFailed), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+  }
   ASSERT_EQ(boxes.Messages.size(), 1u);
   EXPECT_EQ(boxes.Messages[0].Text, kConfigFileFailed);
   EXPECT_EQ(boxes.Messages[0].Caption, "infomation");

@@ -1,16 +1,16 @@
 #include "recorded/userdata/UserData.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 #include "common/components/XmlDocument.h"
 #include "recorded/model/KelUtils.h"
 #include "common/platform/AtomicFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvora {
@@ -166,24 +166,30 @@ TEST_F(UserDataTest, AFailedSaveLeavesTheOldFileWhole) {
   const std::string before = lecture::ReadWholeFile(data.FileName);
   data.NoteLines = {std::string(20000, 'x')};
 
-  struct rlimit old {};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   bool failed = false;
-  try {
-    data.Save();
-  } catch (const std::exception&) {
-    failed = true;
+  {
+    lecture::test::TFileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Set());
+    try {
+      data.Save();
+    } catch (const std::exception&) {
+      failed = true;
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, oldHandler);
 
   EXPECT_TRUE(failed) << "the failure is reported";
   EXPECT_EQ(lecture::ReadWholeFile(data.FileName), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A store not yet bound to a courseware's file has nowhere to write; it says so and keeps its lists.
+TEST_F(UserDataTest, ASaveWithoutAFileFailsAndKeepsTheLists) {
+  TUserData data;
+  data.Marks = {{1000, "kept"}};
+  data.NoteLines = {"kept"};
+  EXPECT_THROW(data.Save(), EUserDataUnbound);
+  EXPECT_EQ(data.Marks, (std::vector<RUserMark>{{1000, "kept"}}));
+  EXPECT_EQ(data.NoteLines, std::vector<std::string>{"kept"});
 }
 
 TEST(NoteLinesTest, LineEndsOfEveryKind) {
@@ -205,6 +211,40 @@ TEST(NoteLinesTest, LineEndsOfEveryKind) {
   }
   EXPECT_EQ(JoinNoteLines({"a", "b"}), "a\r\nb\r\n");
   EXPECT_EQ(JoinNoteLines({}), "");
+}
+
+// The identifier comes from the courseware: only a plain name becomes the file name, anything
+// that could lead out of the folder (or alias another file) becomes a digest name.
+TEST(UserDataFileNameTest, PlainIdentifiersNameTheFileOthersAreDigested) {
+  const std::string longest(kMaxPlainIdBytes, '7');
+  struct {
+    std::string Id;
+    bool Plain;
+  } cases[] = {
+      {"20261213001", true},    {"", true},  // the empty identifier gives ".xml", inside the folder
+      {"lesson one_2.0", true}, {"视频课", true},
+      {longest, true},          {longest + "7", false},
+      {"../escape", false},     {"..", false},
+      {"a/b", false},           {"/etc/passwd", false},
+      {"a\\b", false},          {"c:\\x", false},
+      {"tab\there", false},     {std::string("nul\0byte", 8), false},
+      {"del\x7f", false},       {"sha256-0000", false},  // a plain name never looks like a digest name
+  };
+  std::set<std::string> names;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    const std::string name = UserDataFileName(c.Id);
+    names.insert(name);
+    if (c.Plain) {
+      EXPECT_EQ(name, c.Id + ".xml");
+    } else {
+      EXPECT_EQ(name.size(), 7u + 64u + 4u) << name;
+      EXPECT_EQ(name.rfind("sha256-", 0), 0u) << name;
+      EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 7), 71u) << name;
+      EXPECT_EQ(name, UserDataFileName(c.Id)) << "the same identifier finds the same file again";
+    }
+  }
+  EXPECT_EQ(names.size(), std::size(cases)) << "distinct identifiers, distinct files";
 }
 
 }  // namespace

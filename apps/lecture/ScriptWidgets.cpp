@@ -1,0 +1,290 @@
+#include "apps/lecture/ScriptWidgets.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/com/ScriptCall.h"
+#include "common/ui/UserInput.h"
+
+namespace lecture {
+
+namespace {
+
+class EWidgetLine : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct RWidgetLine {
+  std::string Verb;
+  std::string Name;
+  std::string Argument;  // the rest of the line, trimmed
+};
+
+std::string Trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+// A value written the way dispatch lines write it ("text", numbers, true / false).
+TVariant ScriptValue(const std::string& text) {
+  RScriptLine line = ParseScriptLine("value = " + text);
+  return line.Args.at(0);
+}
+
+RWidgetLine Parse(const std::string& text) {
+  std::string rest = Trimmed(text).substr(2);
+  RWidgetLine line;
+  auto word = [&rest] {
+    rest = Trimmed(rest);
+    if (!rest.empty() && rest.front() == '"') {
+      // A quoted name ends at the first quote no backslash escapes.
+      std::size_t end = 1;
+      while (end < rest.size() && rest[end] != '"') end += rest[end] == '\\' ? 2 : 1;
+      if (end >= rest.size()) throw EScriptSyntax("unterminated text: " + rest);
+      std::string quoted = rest.substr(0, end + 1);
+      rest = rest.substr(end + 1);
+      return ScriptValue(quoted).AsUtf8();
+    }
+    const auto end = rest.find_first_of(" \t");
+    std::string w = rest.substr(0, end);
+    rest = end == std::string::npos ? std::string() : rest.substr(end);
+    return w;
+  };
+  line.Verb = word();
+  line.Name = word();
+  line.Argument = Trimmed(rest);
+  if (line.Verb.empty() || line.Name.empty()) throw EScriptSyntax("ui VERB NAME expected: " + text);
+  return line;
+}
+
+QString Plain(const QString& buttonText) {
+  QString t = buttonText;
+  return t.remove('&');
+}
+
+// The tab widget holding page, when page is one of its pages.
+QTabWidget* TabsOf(QWidget* page) {
+  auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+  return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+}
+
+// A widget is on screen, or is a page whose tab is.
+bool OnScreen(QWidget* w) {
+  if (w->isVisible()) return true;
+  QTabWidget* tabs = TabsOf(w);
+  return tabs && tabs->isVisible() && tabs->isTabVisible(tabs->indexOf(w));
+}
+
+QWidget* FindIn(QWidget* root, const QString& name) {
+  // Only what is on screen can be used, as for a person.
+  if (!root || !root->isVisible()) return nullptr;
+  if (root->objectName() == name) return root;
+  for (auto* w : root->findChildren<QWidget*>(name))
+    if (OnScreen(w)) return w;
+  for (auto* button : root->findChildren<QAbstractButton*>())
+    if (button->isVisible() && Plain(button->text()) == name) return button;
+  for (auto* tabs : root->findChildren<QTabWidget*>())
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->isTabVisible(i) && tabs->tabText(i) == name) return tabs->widget(i);
+  return nullptr;
+}
+
+QWidget* Find(QWidget* window, const std::string& name) {
+  const QString n = QString::fromStdString(name);
+  if (QWidget* w = FindIn(QApplication::activeModalWidget(), n)) return w;
+  if (QWidget* w = FindIn(window, n)) return w;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (QWidget* w = FindIn(top, n)) return w;
+  throw EWidgetLine("no widget \"" + name + "\" is on screen");
+}
+
+void Print(const std::string& text) {
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent e(type, key, modifiers, text);
+    QApplication::sendEvent(target, &e);
+  }
+}
+
+// Runs action. Should it open a modal window, the script's next lines run inside that window
+// until it closes; at the end of the script it is closed, and the line fails.
+void WithModalLines(const std::function<void()>& action, const std::function<bool()>& runNext) {
+  QPointer<QWidget> before = QApplication::activeModalWidget();
+  bool inside = false;
+  std::string leftOpen;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (inside || !modal || modal == before) return;
+    inside = true;
+    bool more = true;
+    while (modal && modal->isVisible() && (more = runNext())) {
+    }
+    if (!more && modal && modal->isVisible()) {
+      leftOpen = modal->windowTitle().toStdString();
+      modal->close();
+    }
+    inside = false;
+  });
+  watch.start();
+  action();
+  watch.stop();
+  if (!leftOpen.empty()) throw EWidgetLine("the script ended while \"" + leftOpen + "\" was open");
+}
+
+void Click(QWidget* widget, const std::string& argument, const std::function<bool()>& runNext) {
+  if (auto* list = qobject_cast<QAbstractItemView*>(widget)) {
+    if (argument.empty()) throw EWidgetLine("which row of " + widget->objectName().toStdString() + "?");
+    const long row = ScriptValue(argument).AsLong();
+    QModelIndex index = list->model() ? list->model()->index(static_cast<int>(row), 0) : QModelIndex();
+    if (!index.isValid())
+      throw EWidgetLine("no row " + argument + " in " + widget->objectName().toStdString());
+    list->scrollTo(index);
+    const QPoint at = list->visualRect(index).center();
+    WithModalLines([&] { MouseClick(list->viewport(), at); }, runNext);
+    return;
+  }
+  if (!argument.empty()) throw EWidgetLine("only a list's row is clicked by number");
+  if (QTabWidget* tabs = TabsOf(widget)) {
+    tabs->setCurrentWidget(widget);
+    return;
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    if (!button->isEnabled()) throw EWidgetLine(button->objectName().toStdString() + " is disabled");
+    WithModalLines([&] { button->click(); }, runNext);
+    return;
+  }
+  WithModalLines([&] { MouseClick(widget); }, runNext);
+}
+
+void Set(QWidget* widget, const std::string& argument) {
+  const TVariant value = ScriptValue(argument);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setText(QString::fromStdString(value.AsUtf8()));
+  } else if (auto* text = qobject_cast<QTextEdit*>(widget)) {
+    text->setPlainText(QString::fromStdString(value.AsUtf8()));
+    text->moveCursor(QTextCursor::End);
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+    plain->setPlainText(QString::fromStdString(value.AsUtf8()));
+    plain->moveCursor(QTextCursor::End);
+  } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+    spin->setValue(static_cast<int>(value.AsLong()));
+  } else {
+    throw EWidgetLine(widget->objectName().toStdString() + " holds no value to set");
+  }
+}
+
+void Read(QWidget* widget, const std::string& name) {
+  auto text = [](const QString& s) { return FormatScriptValue(TVariant(s.toStdU16String())); };
+  auto lines = [&](const QString& all) {
+    const QStringList parts = all.split('\n');
+    for (int i = 0; i < parts.size(); ++i) Print(name + "[" + std::to_string(i) + "] = " + text(parts[i]));
+  };
+  if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      std::string row;
+      for (int c = 0; c < tree->columnCount(); ++c)
+        row += (c ? ", " : "") + text(tree->topLevelItem(i)->text(c));
+      Print(name + "[" + std::to_string(i) + "] = " + row);
+    }
+  } else if (auto* edit = qobject_cast<QTextEdit*>(widget)) {
+    lines(edit->toPlainText());
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+    lines(plain->toPlainText());
+  } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    Print(name + " = " + text(line->text()));
+  } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+    Print(name + " = " + std::to_string(spin->value()));
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    Print(name + " = " + text(label->text()));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    Print(name + " = " + text(Plain(button->text())));
+  } else {
+    Print(name + " = " + text(widget->windowTitle()));
+  }
+}
+
+}  // namespace
+
+bool IsWidgetLine(const std::string& text) {
+  const std::string t = Trimmed(text);
+  return t == "ui" || t.rfind("ui ", 0) == 0 || t.rfind("ui\t", 0) == 0;
+}
+
+bool RunWidgetLine(const std::string& text, QWidget* window, const std::function<bool()>& runNext) {
+  try {
+    const RWidgetLine line = Parse(text);
+    if (line.Verb == "read") {
+      if (!line.Argument.empty()) throw EScriptSyntax("ui read takes only a name: " + text);
+      Read(Find(window, line.Name), line.Name);
+      return true;
+    }
+    QWidget* widget = Find(window, line.Name);
+    if (line.Verb == "click") {
+      Click(widget, line.Argument, runNext);
+    } else if (line.Verb == "set") {
+      Set(widget, line.Argument);
+    } else if (line.Verb == "type") {
+      const QString typed = QString::fromStdString(ScriptValue(line.Argument).AsUtf8());
+      widget->setFocus();
+      for (QChar c : typed) SendKey(widget, 0, Qt::NoModifier, QString(c));
+    } else if (line.Verb == "move") {
+      if (!line.Argument.empty()) throw EScriptSyntax("ui move takes only a name: " + text);
+      MouseMove(widget);
+    } else if (line.Verb == "drag") {
+      std::istringstream by(line.Argument);
+      int dx = 0, dy = 0;
+      std::string more;
+      if (!(by >> dx >> dy) || (by >> more)) throw EScriptSyntax("ui drag NAME DX DY expected: " + text);
+      MouseDrag(widget, {dx, dy});
+    } else if (line.Verb == "grab") {
+      const std::string file = ScriptValue(line.Argument).AsUtf8();
+      if (!widget->window()->grab().save(QString::fromStdString(file), "PNG"))
+        throw EWidgetLine("cannot save " + file);
+    } else if (line.Verb == "key") {
+      const QKeySequence key = QKeySequence::fromString(QString::fromStdString(line.Argument));
+      if (key.isEmpty() || key[0].key() == Qt::Key_unknown)
+        throw EScriptSyntax("unknown key: " + line.Argument);
+      const QKeyCombination combination = key[0];
+      QString keyText;
+      if (combination.key() == Qt::Key_Return || combination.key() == Qt::Key_Enter) keyText = "\r";
+      widget->setFocus();
+      SendKey(widget, combination.key(), combination.keyboardModifiers(), keyText);
+    } else {
+      throw EScriptSyntax("unknown ui verb '" + line.Verb + "': " + text);
+    }
+    QCoreApplication::processEvents();
+    Print("OK");
+    return true;
+  } catch (const EScriptSyntax& e) {
+    std::fprintf(stderr, "syntax error: %s\n", e.what());
+  } catch (const std::exception& e) {
+    Print(std::string("FAILED ") + e.what());
+  }
+  return false;
+}
+
+}  // namespace lecture

@@ -1,0 +1,235 @@
+// lecture cast: the teacher's screen as a broadcast's screen channel, to a multicast group or as the
+// files of the HTTP channel, until the frames asked for are sent or SIGINT/SIGTERM ends it.
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "apps/lecture/Command.h"
+#include "apps/lecture/GroupAddress.h"
+#include "apps/lecture/ReadyProgram.h"
+#include "apps/lecture/StopSignals.h"
+#include "common/platform/MulticastSender.h"
+#include "common/platform/QtScheduler.h"
+#include "live/cast/JpegEncoder.h"
+#include "live/cast/LiveChannelWriter.h"
+#include "live/cast/PictureFolder.h"
+#include "live/cast/ScreenCaster.h"
+#include "live/intake/FrameSplitter.h"
+#include "live/intake/IntakeTypes.h"
+
+namespace lecture {
+namespace {
+
+struct RCastArgs {
+  std::optional<RGroupAddress> Group;
+  std::string HttpDir;
+  std::string Pictures;
+  bool Screen = false;
+  tovik::RCastOptions Cast;
+  int Ttl = 1;
+  int Packet = 1400;
+  int Keep = 100;
+  bool MulticastOption = false;  // --ttl or --packet given
+  bool KeepOption = false;
+};
+
+double ParseFps(const std::string& option, const std::string& text) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) ||
+      v < 0.01 || v > 60)
+    throw EUsage(option + " needs a number of frames per second from 0.01 to 60, not \"" + text + "\"");
+  return v;
+}
+
+std::uint32_t ParseClock(const std::string& option, const std::string& text) {
+  std::uint32_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+    throw EUsage(option + " needs milliseconds from 0 to 4294967295, not \"" + text + "\"");
+  return v;
+}
+
+RCastArgs Parse(const std::vector<std::string>& args) {
+  RCastArgs a;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw EUsage(arg + " needs a value");
+      return args[++i];
+    };
+    if (arg == "--http") {
+      a.HttpDir = value();
+    } else if (arg == "--pictures") {
+      a.Pictures = value();
+    } else if (arg == "--screen") {
+      a.Screen = true;
+    } else if (arg == "--fps") {
+      a.Cast.Fps = ParseFps(arg, value());
+    } else if (arg == "--frames") {
+      a.Cast.Frames = static_cast<std::uint64_t>(ParseInt(arg, value(), 1, 2147483647));
+    } else if (arg == "--clock") {
+      a.Cast.Clock = ParseClock(arg, value());
+    } else if (arg == "--ttl") {
+      a.Ttl = ParseInt(arg, value(), 0, 255);
+      a.MulticastOption = true;
+    } else if (arg == "--packet") {
+      a.Packet = ParseInt(arg, value(), 1, static_cast<int>(tovik::MaxUdpPayload));
+      a.MulticastOption = true;
+    } else if (arg == "--keep") {
+      a.Keep = ParseInt(arg, value(), 1, 1000000);
+      a.KeepOption = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw EUsage("unknown option " + arg);
+    } else if (!a.Group) {
+      a.Group = ParseGroupAddress(arg);
+    } else {
+      throw EUsage("unexpected argument " + arg);
+    }
+  }
+  if (a.Group.has_value() == !a.HttpDir.empty()) throw EUsage("give either GROUP:PORT or --http DIR");
+  if (a.Screen == !a.Pictures.empty()) throw EUsage("give either --pictures DIR or --screen");
+  if (a.MulticastOption && !a.Group) throw EUsage("--ttl and --packet are for a multicast group");
+  if (a.KeepOption && a.HttpDir.empty()) throw EUsage("--keep is for --http");
+  return a;
+}
+
+std::string Amount(double bytes) {
+  char text[32];
+  if (bytes < 1000)
+    std::snprintf(text, sizeof text, "%.0f B", bytes);
+  else if (bytes < 1e6)
+    std::snprintf(text, sizeof text, "%.1f kB", bytes / 1e3);
+  else if (bytes < 1e9)
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+  else
+    std::snprintf(text, sizeof text, "%.2f GB", bytes / 1e9);
+  return text;
+}
+
+// Grabbing needs a real display. Where Qt cannot reach it, it ends the process, so an unreachable
+// display falls back to the offscreen platform, which is then refused with a message.
+std::unique_ptr<QCoreApplication> MakeApplication(bool screen) {
+  static int argc = 1;
+  static char name[] = "lecture";
+  static char* argv[] = {name, nullptr};
+  if (!screen) return std::make_unique<QCoreApplication>(argc, argv);
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!std::getenv("QT_QPA_PLATFORM")) {
+    if (!display && !wayland)
+      throw std::runtime_error("--screen needs a display to grab, and DISPLAY is not set");
+    std::string platforms = std::string(wayland ? "wayland;" : "") + (display ? "xcb;" : "") + "offscreen";
+    ::setenv("QT_QPA_PLATFORM", platforms.c_str(), 1);
+  }
+  auto app = std::make_unique<QGuiApplication>(argc, argv);
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "offscreen" || platform == "minimal")
+    throw std::runtime_error("--screen cannot reach the display" +
+                             (display ? std::string(" ") + display : std::string()) + " to grab");
+  return app;
+}
+
+std::vector<std::uint8_t> GrabScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) throw std::runtime_error("the display has no screen to grab");
+  QPixmap pixmap = screen->grabWindow(0);
+  if (pixmap.isNull())
+    throw std::runtime_error("the desktop cannot be grabbed on the " +
+                             QGuiApplication::platformName().toStdString() + " platform (run under X11)");
+  return tovik::EncodeJpeg(pixmap.toImage(), 85);
+}
+
+int Cast(const std::vector<std::string>& args) {
+  RCastArgs a = Parse(args);
+  // Before Qt starts any thread, so that the stop signals reach only the event loop's notifier.
+  TStopSignals stop;
+  std::unique_ptr<QCoreApplication> app = MakeApplication(a.Screen);
+  TQtScheduler scheduler;
+
+  std::unique_ptr<TMulticastSender> sender;
+  std::unique_ptr<tovik::TLiveChannelWriter> writer;
+  std::unique_ptr<tovik::IFrameSink> sink;
+  std::size_t maxPicture = static_cast<std::size_t>(tovik::TIntakeLimits{}.MaxFrameBytes - 4);
+  std::string target;
+  if (a.Group) {
+    sender = std::make_unique<TMulticastSender>(a.Group->Group, a.Group->Port, a.Ttl);
+    auto datagrams = std::make_unique<tovik::TDatagramFrameSink>(
+        [s = sender.get()](const std::uint8_t* d, std::size_t n) { s->Send(d, n); },
+        static_cast<std::size_t>(a.Packet));
+    maxPicture = datagrams->MaxPicture();
+    sink = std::move(datagrams);
+    target = a.Group->Group + ":" + std::to_string(a.Group->Port) + " (TTL " + std::to_string(a.Ttl) + ", " +
+             std::to_string(a.Packet) + "-byte packets)";
+  } else {
+    writer = std::make_unique<tovik::TLiveChannelWriter>(a.HttpDir, static_cast<std::size_t>(a.Keep));
+    sink = std::make_unique<tovik::TChannelFileSink>(*writer);
+    target = writer->IndexPath().string() + " (from increment " + std::to_string(writer->NextNumber()) + ")";
+  }
+
+  tovik::TScreenCaster::TSource source;
+  std::string what;
+  if (a.Screen) {
+    source = GrabScreen;
+    QSize size = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
+    what = "the screen (" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ")";
+  } else {
+    tovik::RPictureFolder folder = tovik::ReadPictureFolder(a.Pictures, maxPicture);
+    what = std::to_string(folder.Pictures.size()) + " pictures of " + a.Pictures;
+    if (folder.Skipped) what += " (" + std::to_string(folder.Skipped) + " other files left out)";
+    auto cycle = std::make_shared<tovik::TPictureCycle>(std::move(folder));
+    source = [cycle] { return cycle->Next(); };
+  }
+
+  tovik::TScreenCaster caster(scheduler, a.Cast, source, *sink);
+  caster.OnStatus([](const tovik::RCastStatus& s) {
+    std::fprintf(stderr, "lecture cast: %llu frames, %s sent, %.1f frames/s, %s/s\n",
+                 static_cast<unsigned long long>(s.Frames), Amount(static_cast<double>(s.Bytes)).c_str(),
+                 s.FramesPerSecond, Amount(s.BytesPerSecond).c_str());
+  });
+  std::string error;
+  caster.OnFinished([&](const std::string& e) {
+    error = e;
+    app->quit();
+  });
+  QSocketNotifier notifier(stop.Fd(), QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+    stop.Take();
+    caster.Stop();
+    app->quit();
+  });
+
+  char pace[32];
+  std::snprintf(pace, sizeof pace, "%g", a.Cast.Fps);
+  std::fprintf(stderr, "lecture cast: %s to %s, %s frames/s\n", what.c_str(), target.c_str(), pace);
+  // The first frame goes out once the loop runs, so that a cast that ends at once still ends it.
+  QTimer::singleShot(0, [&] { caster.Start(); });
+  app->exec();
+
+  tovik::RCastStatus s = caster.Status();
+  std::fprintf(stderr, "lecture cast: %llu frames, %s sent\n", static_cast<unsigned long long>(s.Frames),
+               Amount(static_cast<double>(s.Bytes)).c_str());
+  if (!error.empty()) throw std::runtime_error(error);
+  return 0;
+}
+
+TRegisterCommand reg(
+    {"cast",
+     "(GROUP:PORT | --http DIR) (--pictures DIR | --screen) [--fps N] [--frames N] [--clock MS] [--ttl N] "
+     "[--packet BYTES] [--keep N]",
+     "send a screen channel: the JPEG files of a folder in name order, cycling, or the desktop, to a "
+     "multicast "
+     "group or as the live files of an HTTP channel in DIR",
+     Cast});
+
+}  // namespace
+}  // namespace lecture

@@ -1,0 +1,71 @@
+// lecture serve DIR [--port P] [--bind ADDR]: the files of DIR over HTTP (coursewares, media, the
+// live documents of a broadcast) until SIGINT or SIGTERM, with a line per request on standard error.
+#include <cstdio>
+#include <filesystem>
+
+#include "apps/lecture/Command.h"
+#include "apps/lecture/ReadyProgram.h"
+#include "apps/lecture/StopSignals.h"
+#include "common/platform/StaticHttpServer.h"
+
+namespace lecture {
+namespace {
+
+struct RServeOptions {
+  std::string Dir;
+  std::string Bind = "127.0.0.1";
+  int Port = 8080;
+};
+
+RServeOptions Parse(const std::vector<std::string>& args) {
+  RServeOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw EUsage(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--port")
+      o.Port = ParseInt(a, value(), 0, 65535);
+    else if (a == "--bind")
+      o.Bind = value();
+    else if (!a.empty() && a[0] == '-')
+      throw EUsage("unknown option " + a);
+    else if (o.Dir.empty())
+      o.Dir = a;
+    else
+      throw EUsage("unexpected argument " + a);
+  }
+  if (o.Dir.empty()) throw EUsage("expected the folder to serve");
+  return o;
+}
+
+int Serve(const std::vector<std::string>& args) {
+  RServeOptions o = Parse(args);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(o.Dir, ec)) throw std::runtime_error(o.Dir + " is not a folder");
+  // Before the server's threads exist, so that the stop signals reach only the wait below.
+  TStopSignals stop;
+  TStaticHttpServer server(o.Dir, o.Bind, static_cast<std::uint16_t>(o.Port));
+  server.OnRequest([](const RServedRequest& r) {
+    std::fprintf(stderr, "%s %s %u %llu\n", r.Method.c_str(), r.Path.c_str(), r.Status,
+                 static_cast<unsigned long long>(r.Bytes));
+  });
+  std::string folder = std::filesystem::absolute(o.Dir).lexically_normal().string();
+  std::printf("Serving %s at %s\n", folder.c_str(), server.Url().c_str());
+  if (o.Bind != "127.0.0.1" && o.Bind != "::1")
+    std::printf("Anyone who can reach %s may read these files.\n", o.Bind.c_str());
+  std::fflush(stdout);
+  stop.Wait();
+  std::fprintf(stderr, "lecture serve: stopped\n");
+  return 0;
+}
+
+TRegisterCommand reg(
+    {"serve", "DIR [--port P] [--bind ADDR]",
+     "serve the files of DIR over HTTP (127.0.0.1:8080 unless told otherwise; --port 0 picks a "
+     "free port) until interrupted",
+     Serve});
+
+}  // namespace
+}  // namespace lecture
