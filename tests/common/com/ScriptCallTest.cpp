@@ -67,7 +67,7 @@ TEST(ScriptCallTest, ParsesEveryKindOfLine) {
 TEST(ScriptCallTest, RejectsMalformedLines) {
   for (const char* line : {"Play(", "Play(1,)", "= 3", "A = ", "A = \"open", "A = \"bad \\n escape\"",
                            "A = maybe", "A = 99999999999", "A B", "wait -5", "wait soon", "A = {1, 2", "1abc",
-                           "answer Maybe", "answer OK Cancel"}) {
+                           "answer Maybe", "answer OK Cancel", "A = 1e", "A = 2e+", "A = 1e400"}) {
     SCOPED_TRACE(line);
     EXPECT_THROW(ParseScriptLine(line), EScriptSyntax);
   }
@@ -85,6 +85,8 @@ TEST(ScriptCallTest, FormatsValuesTheWayScriptsWriteThem) {
       {TVariant(-5), "-5"},
       {TVariant(std::int16_t(7)), "7"},
       {TVariant(0.25), "0.25"},
+      {TVariant(1.2e49), "1.2e+49"},  // large and small numbers are written with an exponent
+      {TVariant(-1e-7), "-1e-07"},
       {TVariant(u"say \"hi\" \\ 视频"), "\"say \\\"hi\\\" \\\\ 视频\""},
       {TVariant(TRecord{"", {TVariant(0), TVariant(u""), TVariant(u"")}}), "{0, \"\", \"\"}"},
   };
