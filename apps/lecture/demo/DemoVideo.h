@@ -1,0 +1,43 @@
+#pragma once
+// The demonstration's lecture video: the teacher in front of the board, drawn frame by frame and
+// encoded by ffmpeg into Matroska with a text track of script commands, the way a lecture
+// recorder's encoder carries the lecture time inside the media.
+#include <QImage>
+#include <QSize>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace lecture {
+
+// A program the demonstration needs is missing or failed.
+class EDemoTool : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct RDemoVideo {
+  std::uint32_t Seconds = 120;
+  int Fps = 10;
+  QSize Size{640, 360};
+  // A cue of script commands every this many ms, from CueFirst on.
+  std::uint32_t CueEvery = 2000, CueFirst = 1000;
+};
+
+// The SubRip text of the video's script commands: one short cue every CueEvery ms whose two lines
+// are "TIME MS" (for the broadcast viewer) and "kalvoralivetime MS" (for the courseware player), MS
+// being the cue's own start on the media time line.
+std::string DemoScriptCommands(const RDemoVideo& video);
+
+// The frame at ms into the video.
+QImage RenderPresenterFrame(std::uint32_t ms, QSize size);
+
+// The path of ffmpeg on PATH; throws EDemoTool saying how to get it when there is none.
+std::string FindFfmpeg();
+
+// Writes the video to out (H.264 in Matroska, with the commands as an SRT track). Throws EDemoTool
+// when ffmpeg is missing, fails or does not finish in reasonable time, with what it said.
+void MakeDemoVideo(const std::filesystem::path& out, const RDemoVideo& video);
+
+}  // namespace lecture

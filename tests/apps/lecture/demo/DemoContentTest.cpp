@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <cstdlib>
+#include <pugixml.hpp>
+#include <regex>
+
+#include "apps/lecture/demo/DemoContent.h"
+#include "apps/lecture/demo/DemoSlides.h"
+#include "common/platform/AtomicFile.h"
+#include "live/screen/Picture.h"
+#include "recorded/model/KelCourseWare.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempDir.h"
+
+LECTURE_QT_TEST_APPLICATION();
+
+namespace lecture {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A short video keeps the test quick; the rest of the content is made as the program makes it.
+RDemoVideo ShortVideo() {
+  RDemoVideo v;
+  v.Seconds = 3;
+  v.Size = QSize(320, 180);
+  return v;
+}
+
+// Made once for the tests that only read it.
+class DemoContentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Dir = new test::TTempDir;
+    MakeDemoContent(Dir->Path(), ShortVideo());
+  }
+  static void TearDownTestSuite() {
+    delete Dir;
+    Dir = nullptr;
+  }
+  static const fs::path& Folder() { return Dir->Path(); }
+  static test::TTempDir* Dir;
+};
+test::TTempDir* DemoContentTest::Dir = nullptr;
+
+QImage DecodeFile(const fs::path& path) {
+  std::string bytes = ReadWholeFile(path.string());
+  QImage image;
+  EXPECT_TRUE(tovik::DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), image))
+      << path;
+  return image;
+}
+
+bool Near(QColor a, QColor b, int tolerance = 24) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST_F(DemoContentTest, TheCoursewareLoadsWithPagesASlideInStepsAnIndexAndTheVideo) {
+  kalvora::TKelCourseWare courseware;
+  courseware.LoadFromFile((Folder() / RDemoFiles::Courseware).string(), false);
+  ASSERT_EQ(courseware.Root().StreamCount(), 3);
+  auto* video = courseware.Root().FindStream("video");
+  auto* lecture = courseware.Root().FindStream("lecture");
+  auto* mark = courseware.Root().FindStream("mark");
+  ASSERT_TRUE(video && lecture && mark);
+
+  ASSERT_EQ(video->ResourceCount(), 1);
+  EXPECT_EQ(video->GetResource(0)->TypeCode, kalvora::kTypeAsf);
+  EXPECT_EQ(video->GetResource(0)->Url, RDemoFiles::Video);
+
+  // A slide page, then animation steps of that same page, each a click on its first frame.
+  int slide = -1, steps = 0;
+  for (int i = 0; i < lecture->ResourceCount(); ++i) {
+    const auto* r = lecture->GetResource(i);
+    EXPECT_TRUE(fs::is_regular_file(Folder() / r->Url)) << r->Url;
+    if (r->TypeCode == kalvora::kTypePptHtml) slide = i;
+    if (r->TypeCode == kalvora::kTypePptHtmlEffect) {
+      ASSERT_GE(slide, 0);
+      EXPECT_EQ(r->Url, lecture->GetResource(slide)->Url);
+      ++steps;
+    }
+  }
+  EXPECT_EQ(steps, 3);
+  std::string frameset = ReadWholeFile((Folder() / lecture->GetResource(slide)->Url).string());
+  std::smatch first;
+  ASSERT_TRUE(std::regex_search(frameset, first, std::regex("<frame [^>]*src=\"([^\"]+)\"")));
+  EXPECT_TRUE(fs::is_regular_file(Folder() / first[1].str())) << first[1];
+
+  // The index starts with the lecture and has an entry where the slide starts.
+  ASSERT_EQ(mark->ResourceCount(), 5);
+  EXPECT_EQ(mark->StartTime(0), 0u);
+  EXPECT_EQ(mark->StartTime(1), lecture->StartTime(slide));
+  EXPECT_EQ(mark->GetResource(4)->Url, "Summary 小结");
+}
+
+TEST_F(DemoContentTest, TheVideoIsH264WithTheScriptCommandsAsItsTextTrack) {
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_type", "-of", "csv=p=0",
+                          QString::fromStdString((Folder() / RDemoFiles::Video).string())});
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), "h264,video\nsubrip,subtitle");
+}
+
+TEST(DemoScriptCommands, OneShortCueEveryTwoSecondsForBothViewers) {
+  RDemoVideo video;
+  video.Seconds = 5;
+  EXPECT_EQ(DemoScriptCommands(video),
+            "1\n00:00:01,000 --> 00:00:01,400\nTIME 1000\nkalvoralivetime 1000\n\n"
+            "2\n00:00:03,000 --> 00:00:03,400\nTIME 3000\nkalvoralivetime 3000\n\n");
+  video.Seconds = 7300;
+  std::string srt = DemoScriptCommands(video);
+  EXPECT_NE(srt.find("\n02:01:39,000 --> 02:01:39,400\nTIME 7299000\n"), std::string::npos);
+  EXPECT_EQ(srt.find("TIME 7301000"), std::string::npos);
+}
+
+TEST_F(DemoContentTest, TheOnDemandIndexPlacesEverySlidePictureAtItsTime) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file((Folder() / RDemoFiles::OnDemandIndex).c_str()));
+  int i = 0;
+  for (pugi::xml_node entry : doc.document_element().children()) {
+    // Read by position, as the viewer reads them: caption, -, time, location, -, type.
+    std::vector<pugi::xml_attribute> a(entry.attributes_begin(), entry.attributes_end());
+    ASSERT_EQ(a.size(), 6u);
+    const RDemoSlide& slide = DemoSlide(i);
+    EXPECT_EQ(std::string(a[0].value()), std::string(slide.Title) + " " + slide.Subtitle);
+    EXPECT_EQ(a[2].as_uint(), slide.Time);
+    EXPECT_STREQ(a[5].value(), "SCR");
+    QImage picture = DecodeFile(Folder() / a[3].value());
+    EXPECT_EQ(picture.size(), QSize(1024, 768));
+    // Each slide shows its own colour at the top: what tells them apart on the screen.
+    EXPECT_TRUE(Near(picture.pixelColor(8, 8), slide.Accent))
+        << i << " " << picture.pixelColor(8, 8).name().toStdString();
+    ++i;
+  }
+  EXPECT_EQ(i, DemoSlideCount());
+}
+
+TEST_F(DemoContentTest, TheVersionNamesAFolderAndStaysTheSame) {
+  std::string version = DemoContentVersion();
+  EXPECT_TRUE(std::regex_match(version, std::regex("v[0-9]+-[0-9a-f]{12}"))) << version;
+  EXPECT_EQ(DemoContentVersion(), version);
+}
+
+TEST(DemoContent, WithoutFfmpegItSaysWhatIsMissingAndMakesNothing) {
+  test::TTempDir dir, emptyPath;
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", emptyPath.Path().c_str(), 1);
+  try {
+    MakeDemoContent(dir.Path(), ShortVideo());
+    ADD_FAILURE() << "no error";
+  } catch (const EDemoTool& e) {
+    EXPECT_NE(std::string(e.what()).find("ffmpeg is needed"), std::string::npos) << e.what();
+  }
+  ::setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+}  // namespace
+}  // namespace lecture
