@@ -220,7 +220,7 @@ void ContentSlide(QPainter& p, int index, const RDemoSlide& s) {
 void LiveOverlay(QPainter& p, const RLiveOverlay& live) {
   const std::uint32_t s = live.ElapsedMs / 1000;
   const QString clock = QString("LIVE  %1:%2").arg(s / 60, 2, 10, QChar('0')).arg(s % 60, 2, 10, QChar('0'));
-  const QRectF badge(W - 250, 32, 200, 54);
+  const QRectF badge(W - 276, 32, 230, 54);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(214, 40, 40));
   p.drawRoundedRect(badge, 27, 27);
