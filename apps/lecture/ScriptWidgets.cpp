@@ -16,9 +16,11 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 #include "common/com/ScriptCall.h"
+#include "common/ui/UserInput.h"
 
 namespace lecture {
 
@@ -119,14 +121,6 @@ void Print(const std::string& text) {
   std::fflush(stdout);
 }
 
-void SendClick(QWidget* target, QPoint at) {
-  for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &e);
-  }
-}
-
 void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
   for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
     QKeyEvent e(type, key, modifiers, text);
@@ -170,7 +164,7 @@ void Click(QWidget* widget, const std::string& argument, const std::function<boo
       throw EWidgetLine("no row " + argument + " in " + widget->objectName().toStdString());
     list->scrollTo(index);
     const QPoint at = list->visualRect(index).center();
-    WithModalLines([&] { SendClick(list->viewport(), at); }, runNext);
+    WithModalLines([&] { MouseClick(list->viewport(), at); }, runNext);
     return;
   }
   if (!argument.empty()) throw EWidgetLine("only a list's row is clicked by number");
@@ -183,7 +177,7 @@ void Click(QWidget* widget, const std::string& argument, const std::function<boo
     WithModalLines([&] { button->click(); }, runNext);
     return;
   }
-  WithModalLines([&] { SendClick(widget, widget->rect().center()); }, runNext);
+  WithModalLines([&] { MouseClick(widget); }, runNext);
 }
 
 void Set(QWidget* widget, const std::string& argument) {
@@ -257,6 +251,15 @@ bool RunWidgetLine(const std::string& text, QWidget* window, const std::function
       const QString typed = QString::fromStdString(ScriptValue(line.Argument).AsUtf8());
       widget->setFocus();
       for (QChar c : typed) SendKey(widget, 0, Qt::NoModifier, QString(c));
+    } else if (line.Verb == "move") {
+      if (!line.Argument.empty()) throw EScriptSyntax("ui move takes only a name: " + text);
+      MouseMove(widget);
+    } else if (line.Verb == "drag") {
+      std::istringstream by(line.Argument);
+      int dx = 0, dy = 0;
+      std::string more;
+      if (!(by >> dx >> dy) || (by >> more)) throw EScriptSyntax("ui drag NAME DX DY expected: " + text);
+      MouseDrag(widget, {dx, dy});
     } else if (line.Verb == "grab") {
       const std::string file = ScriptValue(line.Argument).AsUtf8();
       if (!widget->window()->grab().save(QString::fromStdString(file), "PNG"))

@@ -2,12 +2,15 @@
 // Lines of a host script that use the program's windows as a person does, beside the dispatch
 // calls:
 //   ui click NAME [ROW]     clicks a button, a tab's page, or row ROW (from 0) of a list
+//   ui move NAME            moves the mouse pointer over NAME (and leaves it there)
+//   ui drag NAME DX DY      presses the left button on NAME, moves the pointer by DX, DY, lets go
 //   ui set NAME VALUE       replaces what an edit, a text editor or a spin editor holds
 //   ui type NAME "text"     types the text into NAME, key by key
 //   ui key NAME KEY         presses one key on NAME ("Return", "Esc", "Ctrl+A", ...)
 //   ui grab NAME "FILE"     saves the window that shows NAME as a PNG picture
 //   ui read NAME            prints what NAME shows: "NAME = ..." or one "NAME[i] = ..." per row
 //                           of a list or line of a text
+// Other widgets are clicked where they are, the pointer coming over them first as a person's does.
 // NAME is a widget's object name, or in quotes the text of a button or a tab. Widgets are looked
 // for in the open modal window first, then in the program's window, then in every other window.
 // A click that opens a modal window (a dialog, a question) runs the script's following lines

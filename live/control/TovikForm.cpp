@@ -1,12 +1,13 @@
 // The widget tree of the viewer's form, as designed at 958 x 713: frame strips of both skins around
 // the desk-top, the screen area, the video column with its transport strip and index list, the
-// floating single-video window and the skin menu. The pictures are placeholders of the designed
-// sizes until the skins are drawn.
+// floating single-video window and the skin menu. Every picture is drawn at its designed size for
+// the skin its control belongs to.
 #include <QHeaderView>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "live/control/TovikImpl.h"
+#include "live/control/TovikSkins.h"
 
 namespace tovik {
 
@@ -20,24 +21,7 @@ const QColor clBtnHighlight(255, 255, 255);
 const QColor clGradientActiveCaption(185, 209, 234);
 const QColor clNavy(0, 0, 128);
 
-enum : unsigned { kHidden = 1, kStretch = 2, kCenter = 4, kAuto = 8, kHand = 16, kDisabled = 32, kKnob = 64 };
-
-// Skin 0 is grey-white, skin 1 blue; a button's second picture is a darker version of its first.
-// Knob pictures are a dark disc on white, white being their transparent colour.
-QPixmap Picture(QSize size, int skin, bool dark = false, bool knob = false) {
-  QPixmap p(size);
-  QColor base = skin == 0 ? QColor(228, 228, 228) : QColor(92, 140, 214);
-  if (knob) {
-    p.fill(Qt::white);
-    QPainter painter(&p);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(120, 120, 120));
-    painter.drawEllipse(QRect(QPoint(0, 0), size).adjusted(1, 1, -1, -1));
-    return p;
-  }
-  p.fill(dark ? base.darker(140) : base);
-  return p;
-}
+enum : unsigned { kHidden = 1, kStretch = 2, kCenter = 4, kAuto = 8, kHand = 16, kDisabled = 32 };
 
 TPanel* Panel(QWidget* parent, const char* name, TAlign align, int w, int h,
               std::optional<QColor> colour = {}, unsigned flags = 0, QPoint at = {}) {
@@ -64,7 +48,7 @@ TImage* Image(QWidget* parent, const char* name, TAlign align, QSize picture, in
   i->setGeometry(QRect(at, s));
   i->Stretch = flags & kStretch;
   i->Center = flags & kCenter;
-  i->SetPicture(Picture(picture, tag, false, flags & kKnob));
+  i->SetPicture(SkinPicture(name, picture, tag));
   i->SetAutoSize(flags & kAuto);
   if (flags & kHidden) i->hide();
   if (flags & kHand) i->setCursor(Qt::PointingHandCursor);
@@ -78,8 +62,8 @@ TTwoStatusImage* Button(QWidget* parent, const char* name, TAlign align, QSize p
   auto* b = new TTwoStatusImage(parent, name);
   lecture::SetTag(b, skin);
   b->setGeometry(QRect(at, picture));
-  b->SetPicture(Picture(picture, skin));
-  b->SetBKPicture(Picture(picture, skin, true));
+  b->SetPicture(SkinPicture(name, picture, skin));
+  b->SetBKPicture(SkinPicture(name, picture, skin, true));
   b->SetAutoSize(flags & kAuto);
   if (flags & kHidden) b->hide();
   if (flags & kHand) b->setCursor(Qt::PointingHandCursor);
@@ -89,15 +73,6 @@ TTwoStatusImage* Button(QWidget* parent, const char* name, TAlign align, QSize p
   }
   if (align != TAlign::alNone) SetAlign(b, align);
   return b;
-}
-
-QWidget* Splitter(QWidget* parent, const char* name, TAlign align, int w, int h, Qt::CursorShape cursor) {
-  auto* s = new QWidget(parent);
-  s->setObjectName(name);
-  s->resize(w, h);
-  s->setCursor(cursor);
-  SetAlign(s, align);
-  return s;
 }
 
 QLabel* Label(QWidget* parent, const char* name, QRect at, const char* caption = "") {
@@ -176,7 +151,8 @@ void TTovik::BuildForm() {
 
   // The desk-top: screen area, splitter, video column.
   PanelDeskTop = Panel(this, "PanelDeskTop", A::alClient, 941, 644, clBtnHighlight);
-  SplitterLR = Splitter(PanelDeskTop, "SplitterLR", A::alRight, 2, 644, Qt::SplitHCursor);
+  SplitterLR = new lecture::TSplitter(PanelDeskTop, "SplitterLR", A::alRight, 2);
+  SplitterLR->MinSize = 190;
   PanelScreen = Panel(PanelDeskTop, "PanelScreen", A::alClient, 694, 644, clWhite);
   PanelScreenLeft = Panel(PanelScreen, "PanelScreenLeft", A::alLeft, 2, 644, clWhite);
   PanelScreenTop = Panel(PanelScreen, "PanelScreenTop", A::alTop, 694, 2, clWhite);
@@ -207,7 +183,7 @@ void TTovik::BuildForm() {
   PanelRightTotal = Panel(PanelDeskTop, "PanelRightTotal", A::alRight, 245, 644);
   Img_Moddle_Fit = Image(PanelRightTotal, "Img_Moddle_Fit", A::alLeft, {5, 5}, S0, kStretch);
   PanelVideoAndIndex = Panel(PanelRightTotal, "PanelVideoAndIndex", A::alClient, 240, 644, clWhite);
-  SplitterTB = Splitter(PanelVideoAndIndex, "SplitterTB", A::alTop, 240, 2, Qt::SplitVCursor);
+  SplitterTB = new lecture::TSplitter(PanelVideoAndIndex, "SplitterTB", A::alTop, 2);
   PanelIndex = Panel(PanelVideoAndIndex, "PanelIndex", A::alClient, 240, 356);
   ListBoxKel = new QTreeWidget(PanelIndex);
   ListBoxKel->setObjectName("ListBoxKel");
@@ -235,15 +211,14 @@ void TTovik::BuildForm() {
   TSImg_Pause = Button(PanelCtrlMiddle, "TSImg_Pause", A::alLeft, {28, 38}, S0, kHand);
   TSImg_Sound = Button(PanelCtrlMiddle, "TSImg_Sound", A::alLeft, {23, 38}, S0, kHand);
   Panel_Voice_Button = Panel(PanelCtrlMiddle, "Panel_Voice_Button", A::alNone, 12, 12, {}, 0, {90, 18});
-  Img_Voice_Button =
-      Image(Panel_Voice_Button, "Img_Voice_Button", A::alClient, {12, 12}, S0, kAuto | kHand | kKnob);
+  Img_Voice_Button = Image(Panel_Voice_Button, "Img_Voice_Button", A::alClient, {12, 12}, S0, kAuto | kHand);
   PanelCtrlTop = Panel(PanelVideoControl, "PanelCtrlTop", A::alClient, 240, 32, clWhite);
   Img_Posi_Left = Image(PanelCtrlTop, "Img_Posi_Left", A::alLeft, {7, 32}, S0, kAuto);
   Img_Posi_Right = Image(PanelCtrlTop, "Img_Posi_Right", A::alRight, {7, 32}, S0, kAuto);
   Img_Posi_Fit = Image(PanelCtrlTop, "Img_Posi_Fit", A::alClient, {5, 32}, S0, kHand | kStretch);
   Panel_Posi_Button = Panel(PanelCtrlTop, "Panel_Posi_Button", A::alNone, 17, 32);
   Img_Posi_Button = Image(Panel_Posi_Button, "Img_Posi_Button", A::alClient, {17, 32}, S0,
-                          kDisabled | kHand | kAuto | kCenter | kKnob);
+                          kDisabled | kHand | kAuto | kCenter);
   PanelVideoStatus = Panel(PanelVideAndCtrl, "PanelVideoStatus", A::alTop, 240, 24, QColor(110, 160, 227));
   LabelStatus = Label(PanelVideoStatus, "LabelStatus", {2, 6, 103, 22});
   LabelProgress = Label(PanelVideoStatus, "LabelProgress", {123, 6, 115, 22});
@@ -310,8 +285,8 @@ void TTovik::BuildForm() {
       Button(PanelSingleVideoCtrlBottom, "TSImg_Single_Sound", A::alLeft, {29, 26}, S0, kHand);
   Panel_Single_Voice_Button =
       Panel(PanelSingleVideoCtrlBottom, "Panel_Single_Voice_Button", A::alNone, 10, 26, {}, 0, {95, 0});
-  Img_Single_Voice_Button = Image(Panel_Single_Voice_Button, "Img_Single_Voice_Button", A::alClient, {10, 26},
-                                  S0, kAuto | kHand | kKnob);
+  Img_Single_Voice_Button =
+      Image(Panel_Single_Voice_Button, "Img_Single_Voice_Button", A::alClient, {10, 26}, S0, kAuto | kHand);
   PanelSingleVideoCtrlTop = Panel(PanelSingleVideoCtrl, "PanelSingleVideoCtrlTop", A::alClient, 326, 20);
   Img_Single_Posi_Fit =
       Image(PanelSingleVideoCtrlTop, "Img_Single_Posi_Fit", A::alClient, {5, 20}, S0, kHand | kStretch);
@@ -319,7 +294,7 @@ void TTovik::BuildForm() {
   PanelVideoRight = Panel(PanelSingleVideoCtrlTop, "PanelVideoRight", A::alRight, 5, 20, clWhite);
   Panel_Single_Posi_Button = Panel(PanelSingleVideoCtrlTop, "Panel_Single_Posi_Button", A::alNone, 10, 20);
   Img_Single_Posi_Button = Image(Panel_Single_Posi_Button, "Img_Single_Posi_Button", A::alNone, {10, 20}, S0,
-                                 kDisabled | kHand | kAuto | kKnob);
+                                 kDisabled | kHand | kAuto);
   PanelVideoFloating = Panel(PanelSingleVideo, "PanelVideoFloating", A::alClient, 326, 313, clNavy);
 
   // The splitter stands between the screen area and the column.

@@ -96,6 +96,8 @@ void TTovik::ActiveFormCreate() {
   ShapeKnobs();
   CreateSessionResources(*this);
   WebBrowser->raise();
+  WireHover();
+  WireLayout();
 
   FTimerKel->OnTimer([this] { TimerKelTimer(*this); });
   TSImg_Stop->OnClick = [this] { TSImg_StopClick(); };
@@ -148,6 +150,8 @@ void TTovik::SetFontDesc(const lecture::RFontDesc& font) {
 void TTovik::Start() {
   PlayerKind = DetectPlayerKind();
   StartSession(*this);
+  // Pictures of the size the surface already has are centred from the first one on.
+  if (SessionState != ssStopped && !FScrStretch) CenterScreenPicture();
 }
 
 void TTovik::Stop() {

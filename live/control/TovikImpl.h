@@ -16,6 +16,7 @@
 #include "common/platform/Scheduler.h"
 #include "common/ui/AlignPanel.h"
 #include "common/ui/Image.h"
+#include "common/ui/Splitter.h"
 #include "live/control/TwoStatusImage.h"
 #include "live/screen/Session.h"
 #include "live/screen/ui/ScreenArea.h"
@@ -161,7 +162,7 @@ class TTovik : public QWidget, public ISessionHost {
   TTwoStatusImage *TSImg_Sturcture_Show0, *TSImg_Video_Left0, *TSImg_Video_Right0, *TSImg_Skin_Type0;
   TTwoStatusImage *TSImg_Sturcture_Show1, *TSImg_Video_Left1, *TSImg_Video_Right1, *TSImg_Skin_Type1;
   TImage *Img_Right_Fit1, *Img_Right_Fit0;
-  QWidget* SplitterLR;
+  lecture::TSplitter* SplitterLR;
   TPanel* PanelScreen;
   TPanel *PanelScreenLeft, *PanelScreenTop, *PanelScreenBottom, *PanelScreenRight;
   TScreenArea* PanelScreenCenter;
@@ -172,7 +173,7 @@ class TTovik : public QWidget, public ISessionHost {
   TPanel* PanelRightTotal;
   TImage* Img_Moddle_Fit;
   TPanel* PanelVideoAndIndex;
-  QWidget* SplitterTB;
+  lecture::TSplitter* SplitterTB;
   TPanel* PanelIndex;
   QTreeWidget* ListBoxKel;
   TPanel *PanelVideAndCtrl, *PanelVideo, *PanelVideoControl, *PanelCtrlBottom, *PanelCtrlMiddle,
@@ -216,6 +217,52 @@ class TTovik : public QWidget, public ISessionHost {
 
   std::unique_ptr<lecture::ITimer> FTimerKel, FTimerCheckMouseOver, FTimerCheckPlayStatus, FTimer1;
 
+  // --- hover feedback, the skin menu and the bottom bar (TovikHover.cpp) ---
+  // The button shown lit under the mouse for a hover code; none for a code outside the table.
+  TTwoStatusImage* HoverButton(int32_t code) const;
+  // A mouse movement over the button of code: lights it unless another one is lit.
+  void HoverMouseMove(int32_t code);
+  void TimerCheckMouseOverTimer();
+  // The control under the mouse, disabled ones included; none outside the application's windows.
+  QWidget* ControlUnderMouse() const;
+  // A click whose action puts next where clicked stood: the lit state goes over to next.
+  void HandOverHover(TTwoStatusImage* clicked, const std::function<void()>& action, TTwoStatusImage* next,
+                     int32_t nextCode);
+  void TSImg_Skin_Type0Click();
+  void TSImg_Skin_Type1Click();
+  void Label_Style0Click();
+  void Label_Style1Click();
+  void TSImg_Video_Left0Click();
+  void TSImg_Video_Right0Click();
+  void TSImg_Video_Left1Click();
+  void TSImg_Video_Right1Click();
+
+  // --- layout modes and the single-video window (TovikLayout.cpp) ---
+  void MaximizeScreen();
+  void RestoreScreen();
+  void CompactVideoWindow();
+  void ResizeVideoWindow(int32_t width);
+  void HideVideoWindow();
+  void MaximizeVideo();
+  void RestoreVideo();
+  void PanelTopConstrainedResize();
+  void PanelDeskTopConstrainedResize();
+  void PanelSingleTopConstrainedResize();
+  void PanelScreenCenterConstrainedResize();
+  void SplitterLRMoved();
+  void SplitterTBMoved();
+  void TSImg_Scr_MaxClick();
+  void TSImg_Scr_ResetClick();
+  void TSImg_Video_BackClick();
+  void TSImg_Video_CloseClick();
+  void TSImg_Video_MaxClick();
+  void TSImg_Video_ResetClick();
+  // The release over the single-video window's right strip (either skin's picture).
+  void Img_Single_RightFitMouseUp(TImage* strip, QMouseEvent* e);
+  // Puts an unstretched screen picture in the middle of the screen area where it is smaller.
+  void CenterScreenPicture();
+  void FocusVideo();
+
  protected:
   void changeEvent(QEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -231,6 +278,16 @@ class TTovik : public QWidget, public ISessionHost {
   void ApplyVolume();
 
   lecture::IScheduler& FScheduler;
+
+  // Hover, skin menu and layout steps shared by several handlers.
+  void WireHover();
+  void WireLayout();
+  void ShowSkinMenu(TPanel* group);
+  void ChooseSkin(QLabel* label);
+  bool InSkinMenu(const QWidget* w) const;
+  void PlaceSinglePositionKnob();
+  void SwapTitleButton(TTwoStatusImage* clicked, TTwoStatusImage* other, const std::function<void()>& action,
+                       int32_t otherCode);
 };
 
 }  // namespace tovik

@@ -27,10 +27,16 @@ def load(path):
     raw = zlib.decompress(idat)
     stride = width * step
     rows, previous, i = [], bytearray(stride), 0
+    low7, high = int.from_bytes(b"\x7f" * stride, "big"), int.from_bytes(b"\x80" * stride, "big")
     for _ in range(height):
         kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
         i += 1 + stride
-        for x in range(stride):
+        if kind == 2:
+            # "Up", the most common filter, as one addition of whole rows without carries between
+            # bytes: several times faster than byte by byte.
+            u, v = int.from_bytes(line, "big"), int.from_bytes(previous, "big")
+            line = bytearray((((u & low7) + (v & low7)) ^ ((u ^ v) & high)).to_bytes(stride, "big"))
+        for x in range(stride if kind in (1, 3, 4) else 0):
             a = line[x - step] if x >= step else 0
             b = previous[x]
             c = previous[x - step] if x >= step else 0

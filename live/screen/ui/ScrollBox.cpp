@@ -25,6 +25,11 @@ void TScrollBox::SetAlignClient(bool value) {
   UpdateBars();
 }
 
+void TScrollBox::SetContentOrigin(QPoint origin) {
+  FOrigin = origin;
+  PlaceContent();
+}
+
 void TScrollBox::SetHorzRange(int range) {
   FHorzRange = std::max(0, range);
   UpdateBars();
@@ -51,7 +56,7 @@ void TScrollBox::PlaceContent() {
   if (FAlignClient) {
     FContent->setGeometry(viewport()->rect());
   } else {
-    FContent->move(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    FContent->move(FOrigin.x() - horizontalScrollBar()->value(), FOrigin.y() - verticalScrollBar()->value());
   }
 }
 

@@ -20,6 +20,11 @@ class TScrollBox : public QAbstractScrollArea {
   void SetAlignClient(bool value);
   bool AlignClient() const { return FAlignClient; }
 
+  // Where unscrolled content stands in the visible area (the form centres a small picture with
+  // it); scrolling moves the content from there. Client-aligned content ignores it.
+  void SetContentOrigin(QPoint origin);
+  QPoint ContentOrigin() const { return FOrigin; }
+
   int HorzRange() const { return FHorzRange; }
   int VertRange() const { return FVertRange; }
   void SetHorzRange(int range);
@@ -38,6 +43,7 @@ class TScrollBox : public QAbstractScrollArea {
   bool FAlignClient = false;
   int FHorzRange = 0;
   int FVertRange = 0;
+  QPoint FOrigin;
 };
 
 }  // namespace tovik

@@ -183,7 +183,8 @@ TEST_F(TovikControlTest, FormTreeAtTheDesignedSize) {
       {"Img_Bottom_Right0", {279, 0, 64, 34}},
       {"TSImg_Sturcture_Show0", {186, 0, 93, 34}},
       {"TSImg_Video_Left0", {93, 0, 93, 34}},
-      {"TSImg_Video_Full", {600, 16, 18, 16}},
+      // The video's title-bar buttons stand above the video column, at the right end of the bar.
+      {"TSImg_Video_Full", {924, 16, 18, 16}},
       {"PanelScreenCenter", {2, 2, 692, 640}},
       {"PanelStyleSelect", {320, 352, 93, 50}},
       // The floating video lies over the docked video place.
