@@ -89,10 +89,10 @@ std::string DemoOnDemandIndex() {
   return out.str();
 }
 
-void MakeDemoContent(const fs::path& folder, const RDemoVideo& video) {
+void MakeDemoContent(const fs::path& folder, const RDemoVideo& video, const TStopRequested& stop) {
   // The video first: it is the one part that needs another program, so a missing ffmpeg is told
   // before anything else is done.
-  MakeDemoVideo(folder / RDemoFiles::Video, video);
+  MakeDemoVideo(folder / RDemoFiles::Video, video, stop);
   for (const QString& name : SourceNames()) {
     QByteArray bytes = Resource(kSources + "/" + name);
     if (name == kCoursewareSource)

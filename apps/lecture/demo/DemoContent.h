@@ -26,8 +26,10 @@ struct RDemoFiles {
 std::string DemoContentVersion();
 
 // Fills folder (which exists) with everything listed above; the video as described. Throws
-// EDemoTool when ffmpeg is missing or fails, lecture::EFileError when a file cannot be written.
-void MakeDemoContent(const std::filesystem::path& folder, const RDemoVideo& video = {});
+// EDemoTool when ffmpeg is missing or fails, lecture::EFileError when a file cannot be written,
+// EDemoStopped when stop asks for it.
+void MakeDemoContent(const std::filesystem::path& folder, const RDemoVideo& video = {},
+                     const TStopRequested& stop = {});
 
 // The on-demand index document for the slides at their times.
 std::string DemoOnDemandIndex();

@@ -160,7 +160,7 @@ std::string FindFfmpeg() {
   return path.toStdString();
 }
 
-void MakeDemoVideo(const std::filesystem::path& out, const RDemoVideo& video) {
+void MakeDemoVideo(const std::filesystem::path& out, const RDemoVideo& video, const TStopRequested& stop) {
   const QString ffmpeg = QString::fromStdString(FindFfmpeg());
   std::filesystem::path srt = out;
   srt.replace_extension(".srt");
@@ -181,9 +181,12 @@ void MakeDemoVideo(const std::filesystem::path& out, const RDemoVideo& video) {
                "0:v", "-map", "1:s", "-c:v", "libx264", "-preset", "veryfast", "-crf", "24", "-pix_fmt",
                "yuv420p", "-g", QString::number(video.Fps * 2), "-c:s", "srt", "-metadata",
                "title=Light and Refraction", "-f", "matroska", QString::fromStdString(out.string())});
-  auto failure = [&](const std::string& what) {
+  auto end = [&] {
     encoder.kill();
     encoder.waitForFinished(5000);
+  };
+  auto failure = [&](const std::string& what) {
+    end();
     QFile f(QString::fromStdString(log.string()));
     std::string said = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toStdString() : std::string();
     return EDemoTool("ffmpeg " + what + (said.empty() ? std::string() : ": " + said));
@@ -191,6 +194,10 @@ void MakeDemoVideo(const std::filesystem::path& out, const RDemoVideo& video) {
   if (!encoder.waitForStarted(FrameWaitMs)) throw failure("did not start");
   const std::uint64_t frames = std::uint64_t(video.Seconds) * std::uint64_t(video.Fps);
   for (std::uint64_t i = 0; i < frames; ++i) {
+    if (stop && stop()) {
+      end();
+      throw EDemoStopped("stopped while the video was being made");
+    }
     QImage frame = RenderPresenterFrame(static_cast<std::uint32_t>(i * 1000 / video.Fps), video.Size);
     const auto bytes = static_cast<qint64>(frame.sizeInBytes());
     if (encoder.write(reinterpret_cast<const char*>(frame.constBits()), bytes) != bytes)

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,15 @@ class EDemoTool : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The person running the demonstration asked it to stop while the content was being made.
+class EDemoStopped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Asked between frames; true stops the making.
+using TStopRequested = std::function<bool()>;
 
 struct RDemoVideo {
   std::uint32_t Seconds = 120;
@@ -37,7 +47,9 @@ QImage RenderPresenterFrame(std::uint32_t ms, QSize size);
 std::string FindFfmpeg();
 
 // Writes the video to out (H.264 in Matroska, with the commands as an SRT track). Throws EDemoTool
-// when ffmpeg is missing, fails or does not finish in reasonable time, with what it said.
-void MakeDemoVideo(const std::filesystem::path& out, const RDemoVideo& video);
+// when ffmpeg is missing, fails or does not finish in reasonable time, with what it said; EDemoStopped
+// when stop asks for it (ffmpeg is then ended).
+void MakeDemoVideo(const std::filesystem::path& out, const RDemoVideo& video,
+                   const TStopRequested& stop = {});
 
 }  // namespace lecture

@@ -143,6 +143,16 @@ TEST_F(DemoContentTest, TheVersionNamesAFolderAndStaysTheSame) {
   EXPECT_EQ(DemoContentVersion(), version);
 }
 
+TEST(DemoContent, AStopAskedForWhileTheVideoIsMadeEndsTheMakingAtOnce) {
+  test::TTempDir dir;
+  RDemoVideo video = ShortVideo();
+  video.Seconds = 3600;  // far longer than the test waits
+  int asked = 0;
+  EXPECT_THROW(MakeDemoContent(dir.Path(), video, [&] { return ++asked > 5; }), EDemoStopped);
+  EXPECT_EQ(asked, 6);
+  EXPECT_FALSE(fs::exists(dir.Path() / RDemoFiles::Courseware));
+}
+
 TEST(DemoContent, WithoutFfmpegItSaysWhatIsMissingAndMakesNothing) {
   test::TTempDir dir, emptyPath;
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
