@@ -15,6 +15,7 @@ struct RCommand {
   std::string Usage;    // arguments, shown by "lecture help"
   std::string Summary;  // one line
   TCommandFn Run;
+  std::string Details = {};  // more lines for "lecture help NAME" and "lecture NAME --help" (optional)
 };
 
 std::vector<RCommand>& Commands();

@@ -11,6 +11,7 @@
 #include "common/com/ComCreate.h"
 #include "common/com/ComError.h"
 #include "common/com/ComServer.h"
+#include "common/platform/QtScheduler.h"
 
 namespace lecture {
 
@@ -68,20 +69,34 @@ void TControlWindow::Release() {
   FForm = nullptr;
 }
 
+TTimedRun::TTimedRun(QApplication& app, QWidget& window, double seconds, std::string screenshot,
+                     std::string program)
+    : FApp(app) {
+  if (seconds < 0) return;
+  FTimer.setSingleShot(true);
+  QObject::connect(
+      &FTimer, &QTimer::timeout, &app,
+      [this, &window, screenshot = std::move(screenshot), program = std::move(program)] {
+        if (!screenshot.empty() && !window.grab().save(QString::fromStdString(screenshot), "PNG")) {
+          std::fprintf(stderr, "lecture %s: cannot write %s\n", program.c_str(), screenshot.c_str());
+          FSaved = false;
+        }
+        FEnded = true;
+        // A wait for the network inside the control ends now, and so does the loop.
+        AbandonFetchesEverywhere();
+        FApp.quit();
+      });
+  FTimer.start(int(std::lround(seconds * 1000)));
+}
+
+bool TTimedRun::Exec() {
+  if (!FEnded) FApp.exec();
+  return FSaved;
+}
+
 bool RunWindow(QApplication& app, QWidget& window, double seconds, const std::string& screenshot,
                const std::string& program) {
-  bool saved = true;
-  if (seconds >= 0) {
-    QTimer::singleShot(int(std::lround(seconds * 1000)), &app, [&] {
-      if (!screenshot.empty() && !window.grab().save(QString::fromStdString(screenshot), "PNG")) {
-        std::fprintf(stderr, "lecture %s: cannot write %s\n", program.c_str(), screenshot.c_str());
-        saved = false;
-      }
-      app.quit();
-    });
-  }
-  app.exec();
-  return saved;
+  return TTimedRun(app, window, seconds, screenshot, program).Exec();
 }
 
 double ParseSeconds(const std::string& option, const std::string& text) {

@@ -3,6 +3,7 @@
 // library, a control made straight from its library, the window that shows it, and a run that ends
 // after a given time with a screenshot.
 #include <QApplication>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -49,9 +50,27 @@ class TControlWindow : public QWidget {
   QWidget* FForm = nullptr;
 };
 
-// Runs the event loop. With seconds >= 0 it ends after that long, first saving the window as a PNG
-// when screenshot is not empty. Returns false when the screenshot could not be written (the
-// message is on standard error, prefixed with program).
+// A run that ends after a given time. It is armed when made, before anything that may wait on the
+// network (a control's start fetches its configuration while the window stays alive), so that the
+// run ends on time whatever the network does: when the time comes, the window is saved as a PNG
+// (when screenshot is not empty), every fetch is abandoned and the event loop is told to end.
+class TTimedRun {
+ public:
+  // seconds < 0: no end; the run lasts until the application quits.
+  TTimedRun(QApplication& app, QWidget& window, double seconds, std::string screenshot, std::string program);
+  // Runs the event loop until the end, or returns at once when the end already came. False when
+  // the screenshot could not be written (the message is on standard error, prefixed with program).
+  bool Exec();
+  bool Ended() const { return FEnded; }
+
+ private:
+  QApplication& FApp;
+  QTimer FTimer;  // goes with the run, so that it never fires into a run that is over
+  bool FEnded = false;
+  bool FSaved = true;
+};
+
+// A timed run made and run at once (for programs that do not wait on anything before it).
 bool RunWindow(QApplication& app, QWidget& window, double seconds, const std::string& screenshot,
                const std::string& program);
 

@@ -34,14 +34,16 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
   window.Embed(viewer.Get());
   window.show();
 
+  // Armed before the start, which may wait on the network with the window alive.
+  TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, command);
   try {
     CallMethod(viewer.Get(), u"Start");
   } catch (const EComError& e) {
-    std::fprintf(stderr, "lecture %s: Start failed: %s\n", name, e.what());
+    std::fprintf(stderr, "lecture %s: the viewing could not start: %s\n", name, e.what());
     status = 1;
   }
   if (status == 0) {
-    if (!RunWindow(program.App(), window, o.Seconds, o.Screenshot, command)) status = 1;
+    if (!run.Exec()) status = 1;
     try {
       CallMethod(viewer.Get(), u"Stop");
     } catch (const EComError& e) {

@@ -1,9 +1,11 @@
 // lecture inspect: loads a courseware the way the player does and shows its tree.
-#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <string>
 
 #include "apps/lecture/Command.h"
+#include "apps/lecture/CoursewareInput.h"
+#include "apps/lecture/ReadyProgram.h"
 #include "recorded/model/KelCourseWare.h"
 #include "recorded/model/KelUtils.h"
 
@@ -62,11 +64,7 @@ ROptions ParseArgs(const std::vector<std::string>& args) {
       o.AsJson = true;
     } else if (args[i] == "--at") {
       if (++i == args.size()) throw EUsage("--at needs a time in ms");
-      const std::string& v = args[i];
-      uint32_t ms = 0;
-      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
-      if (v.empty() || ec != std::errc() || p != v.data() + v.size()) throw EUsage("not a time in ms: " + v);
-      o.At.push_back(ms);
+      o.At.push_back(static_cast<uint32_t>(ParseInt("--at", args[i], 0, INT32_MAX)));
     } else if (o.Path.empty() && (args[i].empty() || args[i][0] != '-')) {
       o.Path = args[i];
     } else {
@@ -114,7 +112,7 @@ void PrintStreamText(const TKelStream& s, const std::vector<uint32_t>& at, bool 
 int Inspect(const std::vector<std::string>& args) {
   ROptions o = ParseArgs(args);
   kalvora::TKelCourseWare cw;
-  cw.LoadFromFile(o.Path, false);
+  LoadCoursewareFile(cw, o.Path);
   std::optional<std::string> ver = cw.RootElement().GetAttribute("ver");
   uint32_t length = cw.GetLength();
   const kalvora::TKelComposite& root = cw.Root();
@@ -139,7 +137,9 @@ int Inspect(const std::vector<std::string>& args) {
 }
 
 TRegisterCommand reg({"inspect", "IN [--at MS]... [--json]",
-                      "load a courseware as the player does and show its streams and resources", Inspect});
+                      "load a courseware (container or XML document) as the player does and show its streams "
+                      "and resources",
+                      Inspect});
 
 }  // namespace
 }  // namespace lecture

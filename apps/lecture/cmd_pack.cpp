@@ -1,57 +1,39 @@
 // lecture pack / unpack: the authoring side of the courseware container.
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <stdexcept>
 
 #include "apps/lecture/Command.h"
-#include "common/platform/AtomicFile.h"
+#include "apps/lecture/CoursewareInput.h"
 #include "common/components/XmlDocument.h"
+#include "common/platform/AtomicFile.h"
 #include "recorded/model/DataEncryptDecrypt.h"
 
 namespace lecture {
 namespace {
 
-// Makes the XML declaration at the start of text, when it names an encoding, name UTF-8. A plain
-// scan: the declaration is the author's input and may be of any length.
-void DeclareUtf8(std::string& text) {
-  if (text.rfind("<?xml", 0) != 0) return;
-  const size_t end = std::min(text.find('>'), text.size());
-  auto skipBlanks = [&](size_t p) {
-    while (p < text.size() && std::strchr(" \t\r\n\f\v", text[p]) && text[p] != '\0') ++p;
-    return p;
-  };
-  for (size_t at = text.find("encoding", 5); at < end; at = text.find("encoding", at + 1)) {
-    size_t p = skipBlanks(at + 8);
-    if (p >= text.size() || text[p] != '=') continue;
-    p = skipBlanks(p + 1);
-    if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) continue;
-    size_t close = text.find_first_of("\"'", p + 1);
-    if (close == std::string::npos || text[close] != text[p]) continue;
-    text.replace(p + 1, close - p - 1, "UTF-8");
-    return;
-  }
-}
-
-// The document as the UTF-8 text a container holds: decoded from whatever encoding it declares,
-// with the declaration then naming UTF-8 so that the text stays truthful when unpacked.
-std::string ToUtf8Document(const std::string& bytes) {
-  std::string text = DecodeXmlBytes(bytes);
-  DeclareUtf8(text);
-  TXmlDocument check;
-  if (!check.LoadXml(text)) throw std::runtime_error("not a well-formed XML document: " + check.ParseError());
-  return text;
-}
+using kalvora::TDataEncryptDecrypt;
 
 int Pack(const std::vector<std::string>& args) {
   if (args.size() != 2) throw EUsage("expected IN.xml and OUT");
-  std::string payload = ToUtf8Document(ReadWholeFile(args[0]));
-  WriteFileAtomically(args[1], kalvora::TDataEncryptDecrypt::EncodeToString(payload));
+  TInputFile in(args[0], TDataEncryptDecrypt::kMaxContainer);
+  RefuseOverwritingInput(in, args[1]);
+  std::string payload = ContainerDocument(in.ReadAll());
+  TXmlDocument doc;
+  doc.LoadXml(payload);
+  std::string ver = doc.DocumentElement().GetAttribute("ver").value_or("(none)");
+  if (ver != "2.0")
+    std::fprintf(stderr,
+                 "lecture pack: warning: %s has version %s, not 2.0: the player will show nothing of it\n",
+                 args[0].c_str(), ver.c_str());
+  WriteFileAtomically(args[1], TDataEncryptDecrypt::EncodeToString(payload));
   return 0;
 }
 
 int Unpack(const std::vector<std::string>& args) {
   if (args.empty() || args.size() > 2) throw EUsage("expected IN and an optional OUT.xml");
-  std::string xml = kalvora::TDataEncryptDecrypt::DecodeToString(ReadWholeFile(args[0]));
+  TInputFile in(args[0], TDataEncryptDecrypt::kMaxContainer);
+  if (args.size() == 2) RefuseOverwritingInput(in, args[1]);
+  std::string xml = TDataEncryptDecrypt::DecodeToString(in.Stream());
   if (args.size() == 2) {
     WriteFileAtomically(args[1], xml);
   } else if (std::fwrite(xml.data(), 1, xml.size(), stdout) != xml.size() || std::fflush(stdout) != 0) {
@@ -60,9 +42,15 @@ int Unpack(const std::vector<std::string>& args) {
   return 0;
 }
 
-TRegisterCommand pack({"pack", "IN.xml OUT", "write a courseware container from an XML document", Pack});
-TRegisterCommand unpack({"unpack", "IN [OUT.xml]",
-                         "write the XML document of a courseware container (stdout without OUT)", Unpack});
+TRegisterCommand pack({"pack", "IN.xml OUT", "write a courseware container from an XML document", Pack,
+                       "The document may declare any encoding; the container holds it as UTF-8. A document\n"
+                       "the player would refuse is refused with the player's message. OUT is replaced\n"
+                       "atomically (a device or FIFO is written in place) and may not be IN itself."});
+TRegisterCommand unpack(
+    {"unpack", "IN [OUT.xml]", "write the XML document of a courseware container (stdout without OUT)",
+     Unpack,
+     "OUT is replaced atomically (a device or FIFO is written in place) and may not be IN\n"
+     "itself."});
 
 }  // namespace
 }  // namespace lecture

@@ -1,13 +1,13 @@
 // lecture picture: decodes a screen picture file the way the broadcast viewer does and writes what
 // the viewer would show as PNG. For whoever produces the teacher's pictures: a file this command
 // refuses is a file the viewer drops.
+#include <QBuffer>
 #include <QImage>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "apps/lecture/Command.h"
+#include "common/platform/AtomicFile.h"
 #include "live/screen/Picture.h"
 
 namespace lecture {
@@ -49,17 +49,23 @@ int RunPicture(const std::vector<std::string>& args) {
   else
     throw EUsage("unknown form '" + form + "' (jpg, ghj or ghc)");
 
-  std::ifstream in(files[0], std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + files[0]);
-  tovik::TPictureBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The viewer takes no larger picture file or body.
+  TInputFile in(files[0], tovik::MaxPictureBytes);
+  RefuseOverwritingInput(in, files[1]);
+  std::string content = in.ReadAll();
+  tovik::TPictureBytes bytes(content.begin(), content.end());
+  content = std::string();
   QImage picture;
   if (!tovik::ReadScreenPicture(std::move(bytes), pictureForm, picture)) {
     std::fprintf(stderr, "lecture picture: %s: not a %s picture the viewer can show; it would be dropped\n",
                  files[0].c_str(), FormName(pictureForm));
     return 1;
   }
-  if (!picture.save(QString::fromStdString(files[1]), "PNG"))
-    throw std::runtime_error("cannot write " + files[1]);
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+    throw std::runtime_error("cannot encode the picture as PNG");
+  WriteFileAtomically(files[1], std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
   std::printf("%s: %dx%d %s picture\n", files[0].c_str(), picture.width(), picture.height(),
               FormName(pictureForm));
   return 0;

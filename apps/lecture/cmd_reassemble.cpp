@@ -1,26 +1,27 @@
 // lecture reassemble FILE: the black-box view of the datagram intake. FILE holds datagrams, each
 // as a 4-byte little-endian length and the datagram's bytes; they go through the intake one
 // after another and every delivered frame is printed.
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
+#include <istream>
 #include <stdexcept>
 #include <vector>
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/FrameLine.h"
+#include "common/platform/AtomicFile.h"
 #include "live/intake/Unpack.h"
 
 namespace lecture {
 namespace {
 
+constexpr std::uint64_t kMaxCaptureBytes = std::uint64_t{64} << 30;
+
 int Reassemble(const std::vector<std::string>& args) {
   if (args.size() != 1) throw EUsage("expected one FILE");
-  if (std::filesystem::is_directory(args[0]))
-    throw std::runtime_error(args[0] + " is a folder, not a datagram file");
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + args[0] + ": " + std::strerror(errno));
+  // Read as it goes, so any length of capture is fine; but only a regular file, since a device
+  // such as /dev/zero would feed empty datagrams without end.
+  TInputFile file(args[0], kMaxCaptureBytes);
+  std::istream& in = file.Stream();
 
   tovik::TUnpack unpack;
   uint64_t frames = 0;

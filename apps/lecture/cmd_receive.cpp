@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "apps/lecture/Command.h"
 #include "apps/lecture/FrameLine.h"
 #include "apps/lecture/GroupAddress.h"
+#include "apps/lecture/ReadyProgram.h"
 #include "common/platform/MulticastClient.h"
 #include "live/intake/Unpack.h"
 
@@ -29,18 +31,6 @@ struct RReceiveArgs {
   std::string OutDir;
 };
 
-uint64_t ParseCount(const std::string& text, const char* what) {
-  size_t used = 0;
-  unsigned long long v = 0;
-  try {
-    v = std::stoull(text, &used);
-  } catch (...) {
-  }
-  if (used != text.size() || v == 0 || text[0] == '-')
-    throw EUsage(std::string(what) + " must be a positive integer");
-  return v;
-}
-
 RReceiveArgs ParseArgs(const std::vector<std::string>& args) {
   RReceiveArgs r;
   bool haveAddress = false;
@@ -51,16 +41,10 @@ RReceiveArgs ParseArgs(const std::vector<std::string>& args) {
       return args[++i];
     };
     if (a == "--frames") {
-      r.Frames = ParseCount(value(), "--frames");
+      r.Frames = static_cast<uint64_t>(ParseInt(a, value(), 1, INT32_MAX));
     } else if (a == "--seconds") {
-      const std::string& v = value();
-      size_t used = 0;
-      try {
-        r.Seconds = std::stod(v, &used);
-      } catch (...) {
-      }
-      if (used != v.size() || !(r.Seconds > 0) || !std::isfinite(r.Seconds))
-        throw EUsage("--seconds must be a positive number");
+      r.Seconds = ParseSeconds(a, value());
+      if (r.Seconds == 0) throw EUsage("--seconds needs a number of seconds above 0");
     } else if (a == "--out") {
       r.OutDir = value();
     } else if (!a.empty() && a[0] == '-') {

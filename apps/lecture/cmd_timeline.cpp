@@ -1,21 +1,17 @@
 // lecture timeline: plays a courseware in virtual time with views that only record, and prints
 // every view notification. It shows an author when each resource of each stream comes up.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/lecture/Command.h"
+#include "apps/lecture/CoursewareInput.h"
+#include "apps/lecture/ReadyProgram.h"
 #include "common/platform/VirtualScheduler.h"
-#include "recorded/model/DataEncryptDecrypt.h"
 #include "recorded/playback/KelPlayer.h"
 #include "recorded/playback/RecordingViews.h"
 
@@ -28,10 +24,9 @@ struct RHostCommand {
   std::int32_t Arg = 0;  // seek target
 };
 
+// Times on the play clock: whole milliseconds that a player position holds.
 std::uint64_t ParseMs(const std::string& text, const char* what) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10)
-    throw EUsage(std::string("bad ") + what + ": '" + text + "'");
-  return std::stoull(text);
+  return static_cast<std::uint64_t>(ParseInt(what, text, 0, INT32_MAX));
 }
 
 RHostCommand ParseAt(const std::string& text) {
@@ -39,9 +34,7 @@ RHostCommand ParseAt(const std::string& text) {
   if (colon == std::string::npos) throw EUsage("--at wants MS:command, got '" + text + "'");
   RHostCommand c{ParseMs(text.substr(0, colon), "--at time"), text.substr(colon + 1)};
   if (c.Name.rfind("seek=", 0) == 0) {
-    std::uint64_t to = ParseMs(c.Name.substr(5), "seek time");
-    if (to > INT32_MAX) throw EUsage("seek time too large: " + c.Name);
-    c.Arg = static_cast<std::int32_t>(to);
+    c.Arg = static_cast<std::int32_t>(ParseMs(c.Name.substr(5), "seek="));
     c.Name = "seek";
   } else if (c.Name != "play" && c.Name != "pause" && c.Name != "stop") {
     throw EUsage("unknown command '" + c.Name + "' (play, pause, stop, seek=MS)");
@@ -52,38 +45,6 @@ RHostCommand ParseAt(const std::string& text) {
 bool IsHttp(const std::string& s) {
   return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
 }
-
-// An author checks a document before packing it: a local file that is XML text rather than a
-// container is packed into a temporary container, removed again at the end.
-class TPackedDocument {
- public:
-  explicit TPackedDocument(std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;  // the player reports the file it cannot open
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    if (first == std::string::npos || text[first] != '<') return;
-    std::string container = kalvora::TDataEncryptDecrypt::EncodeToString(text);
-    // A fresh name made by the system: a guessable one in a shared folder could be a planted link.
-    std::string name = (std::filesystem::temp_directory_path() / "lecture-timeline-XXXXXX.kcw").string();
-    int fd = mkstemps(name.data(), 4);
-    if (fd < 0) throw std::runtime_error("cannot make a temporary file for " + path);
-    bool written = ::write(fd, container.data(), container.size()) == static_cast<ssize_t>(container.size());
-    if (::close(fd) != 0 || !written) {
-      ::unlink(name.c_str());
-      throw std::runtime_error("cannot write " + name);
-    }
-    FPath = name;
-    path = name;
-  }
-  ~TPackedDocument() {
-    std::error_code ec;
-    if (!FPath.empty()) std::filesystem::remove(FPath, ec);
-  }
-
- private:
-  std::filesystem::path FPath;
-};
 
 int Run(const std::vector<std::string>& args) {
   std::string in, live;
@@ -167,13 +128,13 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
-// Without --until it runs until every stream has shown its last resource (a live courseware: its
-// present length and one reload more).
 TRegisterCommand reg({"timeline", "IN [--live MEDIA] [--until MS] [--at \"MS:play|pause|stop|seek=MS\"]...",
-                      "play a courseware (file, XML document or http:// address) in virtual time, printing "
-                      "each view update as "
-                      "ms, stream, state, index, offset",
-                      Run});
+                      "play a courseware in virtual time and print each view update", Run,
+                      "IN is a container, an XML document or an http:// address (--live MEDIA: a live one,\n"
+                      "reloaded every 15 s). Each line is: ms, stream, state, resource index, offset.\n"
+                      "Play runs at 0; --at runs a host command at a virtual time. Without --until it runs\n"
+                      "until every stream has shown its last resource (a live courseware: its present\n"
+                      "length and one reload more)."});
 
 }  // namespace
 }  // namespace lecture

@@ -51,11 +51,17 @@ int Watch(const std::vector<std::string>& args) {
   return RunWatch(program, o, "watch");
 }
 
-static TRegisterCommand reg({"watch",
-                             "--config ADDRESS [--mode N] | --media ADDRESS --index ADDRESS  [--skin 0|1] "
-                             "[--video-align 0|1] [--stretch] [--seconds S [--screenshot FILE.png]]",
-                             "watch a live broadcast or an on-demand lecture in the TovikProj viewer",
-                             Watch});
+static TRegisterCommand reg(
+    {"watch",
+     "--config ADDRESS [--mode N] | --media ADDRESS --index ADDRESS  [--skin 0|1] "
+     "[--video-align 0|1] [--stretch] [--seconds S [--screenshot FILE.png]]",
+     "watch a live broadcast or an on-demand lecture in the TovikProj viewer", Watch,
+     "--config    the live configuration document: an http:// address or a file\n"
+     "--mode      0 video only, 1 screen only, anything else both (the default)\n"
+     "--media, --index  the recorded media and its index, for on demand\n"
+     "--seconds   end after S seconds (0 to 86400), whatever the network does;\n"
+     "            --screenshot saves the window just before\n"
+     "Exits 1 when the viewing cannot start (its configuration cannot be had or used)."});
 
 }  // namespace
 }  // namespace lecture

@@ -84,14 +84,31 @@ TVariant CoerceTo(const TVariant& value, const RTypeRef& type, const TTypeLib* l
   return TVariant(std::move(out));
 }
 
+std::string TDispatchTable::NoSuchCall(DISPID id, std::uint16_t flags) const {
+  // What the member is, so that the caller learns what it can do with it.
+  bool get = false, put = false, method = false;
+  std::string name;
+  for (const RFuncDesc& f : FInfo.Funcs) {
+    if (f.Id != id) continue;
+    name = f.Name;
+    get |= f.Kind == INVOKE_PROPERTYGET;
+    put |= f.Kind == INVOKE_PROPERTYPUT || f.Kind == INVOKE_PROPERTYPUTREF;
+    method |= f.Kind == INVOKE_FUNC;
+  }
+  if (name.empty()) return FInfo.Name + " has no member " + std::to_string(id);
+  if (method) return name + " is a method, not a property: call it as " + name + "(...)";
+  if (get && (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)))
+    return name + " is a read-only property";
+  if (put && (flags & DISPATCH_PROPERTYGET)) return name + " is a write-only property";
+  return name + " is a property, not a method";
+}
+
 HRESULT TDispatchTable::Invoke(DISPID id, std::uint16_t flags, std::vector<TVariant>& args, TVariant* result,
                                RExcepInfo* excep) const {
   if (HRESULT hr = FApartment.Check(excep); Failed(hr)) return hr;
   // A get asked for together with a method call is the get when the member is a property.
   const RFuncDesc* f = FInfo.FindFunc(id, flags);
-  if (!f)
-    return SetExcepInfo(excep, DISP_E_MEMBERNOTFOUND,
-                        FInfo.Name + ": no member " + std::to_string(id) + " for this kind of call");
+  if (!f) return SetExcepInfo(excep, DISP_E_MEMBERNOTFOUND, NoSuchCall(id, flags));
   if (args.size() != f->Params.size())
     return SetExcepInfo(excep, DISP_E_BADPARAMCOUNT,
                         f->Name + " takes " + std::to_string(f->Params.size()) + " argument(s), got " +

@@ -70,6 +70,9 @@ class TDispatchTable {
                  RExcepInfo* excep) const;
 
  private:
+  // The error text of a call the member does not take ("Name is a read-only property", ...).
+  std::string NoSuchCall(DISPID id, std::uint16_t flags) const;
+
   const TTypeInfo& FInfo;
   TApartment FApartment;
   std::map<std::pair<DISPID, int>, TDispatchHandler> FHandlers;

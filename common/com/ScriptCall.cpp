@@ -1,10 +1,13 @@
 #include "common/com/ScriptCall.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace lecture {
 
@@ -128,6 +131,14 @@ RScriptLine ParseScriptLine(std::string_view line) {
     if (!p.AtEnd() || ms.Type() != VT_I4 || ms.AsLong() < 0) p.Fail("wait takes a number of milliseconds");
     r.Kind = RScriptLine::Wait;
     r.WaitMs = ms.AsLong();
+    return r;
+  }
+  if (r.Name == "answer" && !p.AtEnd()) {
+    std::string_view button = p.Rest();
+    for (const char* b : {"OK", "Cancel", "Yes", "No"})
+      if (button.size() == std::strlen(b) && strncasecmp(button.data(), b, button.size()) == 0) r.Button = b;
+    if (r.Button.empty()) p.Fail("answer takes OK, Cancel, Yes or No");
+    r.Kind = RScriptLine::Answer;
     return r;
   }
   if (r.Name == "screenshot" && !p.AtEnd()) {

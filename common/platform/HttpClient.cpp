@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -76,12 +77,61 @@ struct RCurlFree {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
 
+std::atomic<bool> Abandoned{false};
+
+// Runs the transfer through a multi handle that is polled at least every 100 ms, so that an
+// abandoned transfer ends promptly even while a server says nothing.
+CURLcode Perform(CURL* c) {
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  curl_multi_add_handle(multi, c);
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      result = CURLE_FAILED_INIT;
+      while (CURLMsg* m = curl_multi_info_read(multi, &left))
+        if (m->msg == CURLMSG_DONE && m->easy_handle == c) result = m->data.result;
+      break;
+    }
+    if (Abandoned) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (curl_multi_poll(multi, nullptr, 0, 100, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi, c);
+  curl_multi_cleanup(multi);
+  return result;
+}
+
 }  // namespace
+
+void AbandonFetches() {
+  Abandoned = true;
+}
+
+void ResumeFetches() {
+  Abandoned = false;
+}
+
+bool FetchesAbandoned() {
+  return Abandoned;
+}
 
 std::string HttpGet(const std::string& url, const RHttpOptions& options) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
+  if (Abandoned) throw EHttpError("GET " + url + ": abandoned, the program is ending", 0);
   std::unique_ptr<CURL, RCurlFree> curl(curl_easy_init());
   if (!curl) throw EHttpError("cannot start an HTTP transfer", 0);
   std::string encoded = EncodeUrl(url);
@@ -102,7 +152,9 @@ std::string HttpGet(const std::string& url, const RHttpOptions& options) {
   if (options.MaxBodyBytes < static_cast<std::size_t>(INT64_MAX))
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.MaxBodyBytes));
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = Perform(c);
+  if (rc == CURLE_ABORTED_BY_CALLBACK)
+    throw EHttpError("GET " + encoded + ": abandoned, the program is ending", 0);
   if (sink.Overflow || rc == CURLE_FILESIZE_EXCEEDED)
     throw EHttpError(
         "GET " + encoded + ": body larger than " + std::to_string(options.MaxBodyBytes) + " bytes", 0);

@@ -36,4 +36,11 @@ std::string EncodeUrl(const std::string& url);
 // address and for redirects.
 std::string HttpGet(const std::string& url, const RHttpOptions& options = {});
 
+// The program is ending: every GET in progress fails within about 0.1 s and later ones fail at
+// once, so that nothing is left waiting on the network (a timed run must end on time whatever the
+// network does). ResumeFetches undoes it, for tests.
+void AbandonFetches();
+void ResumeFetches();
+bool FetchesAbandoned();
+
 }  // namespace lecture

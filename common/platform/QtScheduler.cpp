@@ -1,11 +1,14 @@
 #include "common/platform/QtScheduler.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
 #include <ctime>
+
+#include "common/platform/HttpClient.h"
 
 namespace lecture {
 
@@ -55,9 +58,41 @@ class TQtTimer : public ITimer {
 
 IScheduler* GInstalled = nullptr;
 
+// Each control library carries its own copy of this code, with its own fetch state, but all of
+// them see the one application object: abandoning fetches is announced to every copy through it.
+constexpr auto kAbandonFetchesEvent = static_cast<QEvent::Type>(QEvent::MaxUser - 17);
+
+class TAbandonListener : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == kAbandonFetchesEvent) AbandonFetches();
+    return false;
+  }
+};
+
+// Made on the UI thread; the application forgets a filter that is gone, so an unloaded copy
+// leaves nothing behind.
+void ListenForAbandonment() {
+  static TAbandonListener listener;
+  static bool installed = false;
+  if (installed || !QCoreApplication::instance()) return;
+  QCoreApplication::instance()->installEventFilter(&listener);
+  installed = true;
+}
+
 }  // namespace
 
-TQtScheduler::TQtScheduler() : FContext(std::make_unique<QObject>()) {}
+TQtScheduler::TQtScheduler() : FContext(std::make_unique<QObject>()) {
+  ListenForAbandonment();
+}
+
+void AbandonFetchesEverywhere() {
+  AbandonFetches();
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QEvent announcement(kAbandonFetchesEvent);
+    QCoreApplication::sendEvent(app, &announcement);
+  }
+}
 TQtScheduler::~TQtScheduler() = default;
 
 TTick TQtScheduler::Now() const {

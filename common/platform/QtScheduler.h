@@ -29,4 +29,9 @@ IScheduler& DefaultScheduler();
 // Installs a scheduler for DefaultScheduler (not owned); nullptr restores the Qt one.
 void SetDefaultScheduler(IScheduler* scheduler);
 
+// AbandonFetches for every copy of the platform code in the process: the program's and those the
+// control libraries carry, each of which listens once it has made a Qt scheduler. Call it on the
+// UI thread while the application exists.
+void AbandonFetchesEverywhere();
+
 }  // namespace lecture

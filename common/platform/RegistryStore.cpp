@@ -244,12 +244,18 @@ std::string TRegistryStore::DefaultPath() {
 TRegistryStore::TRegistryStore(std::string path) : FPath(std::move(path)) {}
 
 TRegistryData TRegistryStore::Load() const {
-  std::ifstream in(FPath, std::ios::binary);
-  if (!in) return {};
-  std::stringstream ss;
-  ss << in.rdbuf();
+  struct stat st {};
+  if (::stat(FPath.c_str(), &st) != 0 && errno == ENOENT) return {};
+  // Registrations and a few values: a file far larger than that is not a store of ours.
+  constexpr std::uint64_t kMaxStoreBytes = 16u << 20;
+  std::string text;
   try {
-    return TRegistryData::Parse(ss.str());
+    text = ReadWholeFile(FPath, kMaxStoreBytes);
+  } catch (const EFileError& e) {
+    throw ERegistry(e.what());
+  }
+  try {
+    return TRegistryData::Parse(text);
   } catch (const ERegistry& e) {
     throw ERegistry(FPath + ": " + e.what());
   }

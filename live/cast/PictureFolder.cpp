@@ -42,8 +42,8 @@ RPictureFolder ReadPictureFolder(const fs::path& folder, std::size_t maxPicture)
     if (total > kMaxFolderBytes)
       throw lecture::EFileError("the pictures of " + folder.string() + " take more than " +
                                 std::to_string(kMaxFolderBytes >> 20) + " MiB");
-    std::string bytes = lecture::ReadWholeFile(file.string());
-    if (bytes.size() > maxPicture) throw lecture::EFileError(file.string() + " grew while it was read");
+    // Bounded: a file that grows while it is read is refused, not read on.
+    std::string bytes = lecture::ReadWholeFile(file.string(), maxPicture);
     result.Names.push_back(file.filename().string());
     result.Pictures.emplace_back(bytes.begin(), bytes.end());
   }

@@ -149,7 +149,10 @@ void TTovik::SetFontDesc(const lecture::RFontDesc& font) {
 
 void TTovik::Start() {
   PlayerKind = DetectPlayerKind();
-  StartSession(*this);
+  // The box has told the viewer; the host learns it from the result, since no session runs.
+  std::string why;
+  if (!StartSession(*this, &why))
+    throw ESessionError("no session started: " + why + " (" + FLivingBrAddress + ")");
   // Pictures of the size the surface already has are centred from the first one on.
   if (SessionState != ssStopped && !FScrStretch) CenterScreenPicture();
 }

@@ -5,6 +5,7 @@
 
 #include "common/components/XmlDocument.h"
 #include "common/platform/HttpClient.h"
+#include "common/platform/UiWait.h"
 #include "live/screen/Picture.h"
 #include "live/screen/ScreenChannel.h"
 
@@ -140,12 +141,13 @@ void LiveScreenStep(ISessionHost& host) {
   }
 }
 
-void LoadLiveIndex(const std::string& address) {
+void LoadLiveIndex(const std::string& address, lecture::IMessagePump* pump) {
   std::string bytes;
   try {
     lecture::RHttpOptions options;
     options.MaxBodyBytes = kMaxLiveIndexBytes;
-    bytes = lecture::HttpGet(address, options);
+    bytes = pump ? lecture::HttpGetWhileProcessingMessages(*pump, address, options)
+                 : lecture::HttpGet(address, options);
   } catch (...) {
     return;
   }

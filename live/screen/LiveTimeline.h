@@ -23,8 +23,9 @@ void TimerKelTimer(ISessionHost& host);
 void PlayerScriptCommand(ISessionHost& host, const std::string& type, const std::string& param);
 // Shows the newest entry of ResourceList that is due on the media clock.
 void LiveScreenStep(ISessionHost& host);
-// Seeds ResourceList from the live index (its last 100 entries) and sets NextIncrementNumber.
-void LoadLiveIndex(const std::string& address);
+// Seeds ResourceList from the live index (its last 100 entries) and sets NextIncrementNumber. With
+// a pump, the fetch runs while pump's messages are processed (the UI thread's start flow).
+void LoadLiveIndex(const std::string& address, lecture::IMessagePump* pump = nullptr);
 
 // Increment file n of the HTTP channel, relative to the folder of the live index.
 inline std::string IncrementFileName(std::int32_t n) {

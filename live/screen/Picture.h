@@ -23,6 +23,8 @@ enum class TPictureForm { Plain, Compressed, Overlay };
 constexpr int MaxPictureSide = 16384;
 constexpr std::int64_t MaxPicturePixels = 40'000'000;
 constexpr std::int64_t MaxInflatedPicture = 256 << 20;
+// A picture file or body is no larger than this, fetched or read from disk.
+constexpr std::uint64_t MaxPictureBytes = 64u << 20;
 
 // Decodes a whole JPEG file into an RGB32 image. A corrupt, truncated or oversized file gives
 // false and leaves image as it was.

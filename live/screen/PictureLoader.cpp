@@ -1,10 +1,8 @@
 #include "live/screen/PictureLoader.h"
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "common/platform/AtomicFile.h"
 #include "common/platform/HttpClient.h"
 #include "live/screen/global.h"
 
@@ -27,23 +25,11 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return true;
 }
 
-// A picture file is no larger than a picture fetched over HTTP may be.
-constexpr std::uintmax_t MaxPictureBytes = 64u << 20;
-
 TPictureBytes ReadFile(const std::string& path) {
   // The address comes from the index: a device or a pipe named there would be read without end,
   // or block the UI thread (already on opening), so only regular files of picture size are read.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("not a file: " + path);
-  std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > MaxPictureBytes) throw std::runtime_error("not a picture file: " + path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  TPictureBytes bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
-  bytes.resize(static_cast<std::size_t>(in.gcount()));  // a file cut while we read
-  return bytes;
+  std::string bytes = lecture::ReadWholeFile(path, MaxPictureBytes);
+  return TPictureBytes(bytes.begin(), bytes.end());
 }
 
 }  // namespace

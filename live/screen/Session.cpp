@@ -1,12 +1,11 @@
 #include "live/screen/Session.h"
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "common/components/XmlDocument.h"
-#include "common/platform/HttpClient.h"
+#include "common/platform/AtomicFile.h"
+#include "common/platform/UiWait.h"
 #include "live/intake/Unpack.h"
 #include "live/screen/LiveTimeline.h"
 #include "live/screen/PictureThreads.h"
@@ -51,19 +50,6 @@ void Absorb(Fn&& fn) {
   }
 }
 
-// Reads a whole file of at most limit bytes; false when it cannot.
-bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.clear();
-  char buf[8192];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    out.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (out.size() > limit) return false;
-  }
-  return !in.bad();
-}
-
 // Stops the loader threads of an HTTP channel and waits for them, keeping the UI alive meanwhile.
 void EndLoaderThreads(ISessionHost& host) {
   if (LoadIncThread) LoadIncThread->Terminate();
@@ -97,13 +83,13 @@ bool ParsePort(const std::string& text, uint16_t& port) {
 }
 
 // Opens the screen channel of a live start; errors end the attempt but not the session.
-void OpenScreenChannel() {
+void OpenScreenChannel(ISessionHost& host) {
   NextIncrementNumber = 0;
   BaseUrl.Set("");
   if (ScreenAddress.find("//") != std::string::npos) {
     MulticastMode = false;
     BaseUrl.Set(UrlDirectory(ScreenAddress));
-    LoadLiveIndex(ScreenAddress);
+    LoadLiveIndex(ScreenAddress, &host.Scheduler());
     StartPictureLoader();
     LoadIncThread = std::make_unique<TLoadIncThread>();
     return;
@@ -138,38 +124,52 @@ void CreateSessionResources(ISessionHost& host) {
   ScreenFrontEnd->SetFrameHandler(ScreenFrameReceived);
 }
 
-void StartSession(ISessionHost& host) {
+bool StartSession(ISessionHost& host, std::string* why) {
+  // The window stays alive while a live start fetches its configuration; a start asked for
+  // meanwhile (a Play click) would run the flow twice over the same objects.
+  static bool starting = false;
+  if (starting) return true;
+  starting = true;
+  struct TDone {
+    ~TDone() { starting = false; }
+  } done;
   host.ResetVolumeKnobs(false);
   if (SessionState == ssStopped) CreateSessionResources(host);
   switch (host.BroadCastType()) {
     case 0:
-      StartLive(host, host.Mode());
-      break;
+      return StartLive(host, host.Mode(), why);
     case 1:
       StartOnDemand(host);
       break;
     default:
       break;
   }
+  return true;
 }
 
 RLiveConfiguration LoadConfiguration(ISessionHost& host, const std::string& address) {
   RLiveConfiguration result;
   auto fail = [&](const char* text) {
     host.ShowMessage(text, kConfigCaption);
+    result.Failure = text;
     return result;
   };
   std::string bytes;
-  if (address.find("http://") != std::string::npos) {
+  if (address.find("http://") != std::string::npos || address.find("https://") != std::string::npos) {
     try {
       lecture::RHttpOptions options;
       options.MaxBodyBytes = kMaxConfigurationBytes;
-      bytes = lecture::HttpGet(address, options);
+      bytes = lecture::HttpGetWhileProcessingMessages(host.Scheduler(), address, options);
     } catch (...) {
       return fail(kConfigHttpFailed);
     }
-  } else if (!ReadSmallFile(address, kMaxConfigurationBytes, bytes)) {
-    return fail(kConfigFileFailed);
+  } else {
+    try {
+      // A regular file only: a FIFO or a device named here would block or never end.
+      bytes = lecture::ReadWholeFile(address, kMaxConfigurationBytes);
+    } catch (...) {
+      return fail(kConfigFileFailed);
+    }
   }
 
   lecture::TXmlDocument doc;
@@ -203,11 +203,14 @@ RLiveConfiguration LoadConfiguration(ISessionHost& host, const std::string& addr
   return result;
 }
 
-void StartLive(ISessionHost& host, int32_t mode) {
+bool StartLive(ISessionHost& host, int32_t mode, std::string* why) {
   host.SetIndexPanelVisible(false);
   host.SetPositionBarsEnabled(false);
   RLiveConfiguration config = LoadConfiguration(host, host.LivingBrAddress());
-  if (!config.Ok) return;
+  if (!config.Ok) {
+    if (why) *why = config.Failure;
+    return false;
+  }
   MediaAddress = config.Media;
   ScreenAddress = config.Screen;
   SessionState = ssLive;
@@ -234,10 +237,11 @@ void StartLive(ISessionHost& host, int32_t mode) {
     // A start over a running session replaces its channel instead of leaving the old one behind.
     Absorb([&] { EndLoaderThreads(host); });
     Absorb(CloseMulticast);
-    Absorb(OpenScreenChannel);
+    Absorb([&] { OpenScreenChannel(host); });
     host.TimerKel().SetEnabled(true);
     if (mode == 1) host.ShowScreenOnly();
   }
+  return true;
 }
 
 void OpenMulticast(const std::string& host, uint16_t port) {

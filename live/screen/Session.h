@@ -93,16 +93,20 @@ extern int32_t StopRequestedByHost;
 // Result of reading the live configuration document.
 struct RLiveConfiguration {
   bool Ok = false;
+  std::string Failure;  // the text of the box shown when not Ok
   std::string Media;
   std::string Screen;
 };
 
-void StartSession(ISessionHost& host);
+// False when a live start found its configuration unusable: its box has been shown, nothing else
+// changed, and why (when given) receives the box's text. A start asked for while another waits for
+// its configuration does nothing.
+bool StartSession(ISessionHost& host, std::string* why = nullptr);
 void CreateSessionResources(ISessionHost& host);
 // Shows one of the four "infomation" boxes and returns Ok false when the document cannot be had,
 // parsed or has nothing in it; throws ESessionError when its first element is too short.
 RLiveConfiguration LoadConfiguration(ISessionHost& host, const std::string& address);
-void StartLive(ISessionHost& host, int32_t mode);
+bool StartLive(ISessionHost& host, int32_t mode, std::string* why = nullptr);
 // Joins the group host on port and feeds its datagrams to ScreenFrontEnd.
 void OpenMulticast(const std::string& host, uint16_t port);
 void StopSession(ISessionHost& host, int32_t broadcastType);

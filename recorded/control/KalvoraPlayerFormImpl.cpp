@@ -398,7 +398,7 @@ void TKalvoraPlayerForm::OpenCourseware(RCoursewareSpec spec) {
     case DT_HTTP_COD:
       ShowAccessoryPages(spec);
       lecture::ForceFolders(folder);
-      LoadUserData(JoinPath(folder, FPlayer->GetCoursewareId() + ".xml", kPathSeparator));
+      LoadUserData(JoinPath(folder, UserDataFileName(FPlayer->GetCoursewareId()), kPathSeparator));
       break;
     case DT_HTTP_LIVE:
       SetRecordedTabsVisible(false);

@@ -45,16 +45,17 @@ void TDataEncryptDecrypt::DecodeStream(std::istream& source, std::string& dest) 
   int32_t length = static_cast<int32_t>(uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
                                         uint32_t(word[3]) << 24);
   if (length <= 0) {
-    throw EContainerError("invalid courseware container: payload length " + std::to_string(length));
+    throw EContainerError("not a courseware container: its length word says " + std::to_string(length) +
+                          " bytes");
   }
   if (length > kMaxPayload) {
-    throw EContainerError("invalid courseware container: payload length " + std::to_string(length) +
-                          " exceeds the limit of " + std::to_string(kMaxPayload) + " bytes");
+    throw EContainerError("not a courseware container: its length word says " + std::to_string(length) +
+                          " bytes, beyond the limit of " + std::to_string(kMaxPayload));
   }
   int64_t remaining = Remaining(source);
   if (remaining >= 0 && static_cast<uint64_t>(length) > kMaxRatio * static_cast<uint64_t>(remaining)) {
-    throw EContainerError("invalid courseware container: payload length " + std::to_string(length) +
-                          " is more than " + std::to_string(remaining) + " compressed bytes can inflate to");
+    throw EContainerError("not a courseware container: its length word says " + std::to_string(length) +
+                          " bytes, more than the " + std::to_string(remaining) + " bytes after it can hold");
   }
   // An honest length sizes the buffer once. The reservation is address space only: pages are
   // touched as inflated bytes arrive, so a length word that lies costs no memory.
@@ -87,6 +88,11 @@ void TDataEncryptDecrypt::DecodeStream(std::istream& source, std::string& dest) 
       throw EContainerError("courseware zlib stream inflates to " + std::to_string(length - wanted) +
                             " bytes, fewer than the " + std::to_string(length) + " its length word declares");
     }
+    if ((rc == Z_NEED_DICT || rc == Z_DATA_ERROR) && z.total_out == 0) {
+      throw EContainerError(
+          std::string("not a courseware container: no zlib stream after the length word (") +
+          (z.msg ? z.msg : zError(rc)) + ")");
+    }
     if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
       throw EContainerError(std::string("damaged courseware zlib stream: ") + (z.msg ? z.msg : zError(rc)));
     }
@@ -106,6 +112,16 @@ std::string TDataEncryptDecrypt::DecodeToString(std::istream& source) {
 std::string TDataEncryptDecrypt::DecodeToString(std::string_view container) {
   std::istringstream in{std::string(container)};
   return DecodeToString(in);
+}
+
+bool TDataEncryptDecrypt::LooksLikeContainer(std::string_view head) {
+  if (head.size() < 6) return false;
+  auto u = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(head[i])); };
+  const auto length = static_cast<int32_t>(u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24);
+  // RFC 1950: deflate with a window of at most 32 KiB, and a check value over the two bytes.
+  const uint32_t cmf = u(4), flg = u(5);
+  return length > 0 && length <= kMaxPayload && (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 &&
+         (cmf * 256 + flg) % 31 == 0;
 }
 
 std::string TDataEncryptDecrypt::EncodeToString(std::string_view payload, int level) {

@@ -22,6 +22,9 @@ class TDataEncryptDecrypt {
   static constexpr uint64_t kMaxRatio = 1032;
   // No courseware document comes near this; a length word above it is refused before inflating.
   static constexpr int32_t kMaxPayload = 256 * 1024 * 1024;
+  // The largest container a reader takes: the largest document, stored, plus what deflate and the
+  // length word add (zlib's compressBound, rounded up).
+  static constexpr uint64_t kMaxContainer = uint64_t(kMaxPayload) + uint64_t(kMaxPayload) / 1024 + 64;
 
   // Appends exactly PayloadLength payload bytes of the container at source's position to dest.
   // EContainerError for a short container, a length of 0 or less or beyond what the input can
@@ -30,6 +33,10 @@ class TDataEncryptDecrypt {
   static void DecodeStream(std::istream& source, std::string& dest);
   static std::string DecodeToString(std::istream& source);
   static std::string DecodeToString(std::string_view container);
+
+  // True when head (the first bytes of a file) can begin a container: a length word the reader
+  // takes followed by a zlib header. An XML document never does.
+  static bool LooksLikeContainer(std::string_view head);
 
   // The inverse: a container holding payload (which must not be empty).
   static std::string EncodeToString(std::string_view payload, int level = 9);

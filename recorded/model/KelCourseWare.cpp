@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
+#include "common/platform/AtomicFile.h"
 #include "recorded/model/DataEncryptDecrypt.h"
 
 namespace kalvora {
@@ -123,9 +123,10 @@ void TKelCourseWare::LoadFromStream(std::istream& source, bool refresh) {
 }
 
 void TKelCourseWare::LoadFromFile(const std::string& path, bool refresh) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open courseware file " + path + ": " + std::strerror(errno));
-  LoadFromStream(in, refresh);
+  // Only a regular file of container size: a device or a FIFO named as a courseware would be read
+  // without end or block the UI thread.
+  lecture::TInputFile file(path, TDataEncryptDecrypt::kMaxContainer);
+  LoadFromStream(file.Stream(), refresh);
 }
 
 }  // namespace kalvora

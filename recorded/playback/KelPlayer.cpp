@@ -3,7 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "common/platform/HttpClient.h"
+#include "common/platform/UiWait.h"
+#include "recorded/model/DataEncryptDecrypt.h"
 #include "recorded/model/KelBase.h"
 #include "recorded/model/KelCourseWare.h"
 #include "recorded/model/KelUtils.h"
@@ -199,15 +200,23 @@ void TKelPlayer::LoadCourseware(const RCoursewareSpec& spec) {
   }
 }
 
-void TKelPlayer::LoadFromHttp(const std::string& url, bool refresh) {
-  std::istringstream body(lecture::HttpGet(url));
+bool TKelPlayer::LoadFromHttp(std::string url, bool refresh) {
+  lecture::RHttpOptions options;
+  options.MaxBodyBytes = TDataEncryptDecrypt::kMaxContainer;
+  // The window stays alive during the fetch; whatever runs meanwhile may free this player (url is
+  // a copy for that reason).
+  std::weak_ptr<int> alive = FAlive;
+  std::string bytes = lecture::HttpGetWhileProcessingMessages(FScheduler, url, options);
+  if (alive.expired()) return false;
+  std::istringstream body(std::move(bytes));
   FCourseWare->LoadFromStream(body, refresh);
+  return true;
 }
 
 void TKelPlayer::RefreshTimerTick() {
   // A failed reload leaves through the timer event to the scheduler's error handling; the stream
   // players are not refreshed and the timer keeps running.
-  LoadFromHttp(FSpec.CoursewareUrl, true);
+  if (!LoadFromHttp(FSpec.CoursewareUrl, true)) return;
   for (auto& p : FStreamPlayers) p->LiveRefresh();
 }
 

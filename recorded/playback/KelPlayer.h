@@ -104,7 +104,8 @@ class TKelPlayer : public IKelPlayControl {
 
  private:
   void LoadCourseware(const RCoursewareSpec& spec);
-  void LoadFromHttp(const std::string& url, bool refresh);
+  // False when the player was freed while the fetch ran (then nothing of it is touched).
+  bool LoadFromHttp(std::string url, bool refresh);
   void RefreshTimerTick();
 
   lecture::IScheduler& FScheduler;
@@ -116,6 +117,7 @@ class TKelPlayer : public IKelPlayControl {
   std::unique_ptr<lecture::ITimer> FRefreshTimer;
   std::vector<std::unique_ptr<TStreamPlayer>> FStreamPlayers;
   bool FRecorded = false;
+  std::shared_ptr<int> FAlive = std::make_shared<int>();
 };
 
 // The interval of the live reload.

@@ -1,7 +1,9 @@
 #include "recorded/userdata/UserData.h"
 
+#include <QCryptographicHash>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 #include "common/components/XmlDocument.h"
 #include "recorded/model/KelUtils.h"
@@ -10,6 +12,18 @@ namespace kalvora {
 
 using lecture::TXmlDocument;
 using lecture::TXmlNode;
+
+std::string UserDataFileName(const std::string& id) {
+  static constexpr std::string_view kDigestPrefix = "sha256-";
+  bool plain = id.size() <= kMaxPlainIdBytes && id.find("..") == std::string::npos &&
+               id.compare(0, kDigestPrefix.size(), kDigestPrefix) != 0;
+  for (unsigned char c : id)
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) plain = false;
+  if (plain) return id + ".xml";
+  QByteArray digest = QCryptographicHash::hash(QByteArray(id.data(), static_cast<qsizetype>(id.size())),
+                                               QCryptographicHash::Sha256);
+  return std::string(kDigestPrefix) + digest.toHex().toStdString() + ".xml";
+}
 
 std::string JoinNoteLines(const std::vector<std::string>& lines) {
   std::string note;

@@ -3,6 +3,7 @@
 // named after the courseware's identifier. The form owns one store for its whole life and binds it
 // to the file of each opened courseware; the marks and notes tabs change the lists directly and
 // save after every change.
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,14 @@ class TUserData {
   // stays whole and the error propagates. Without a FileName it fails with EUserDataUnbound.
   void Save();
 };
+
+// The name of the user-data file of the courseware identified by id, inside the user-data folder:
+// id + ".xml" when id is a plain name (no separator, no "..", no control character, at most
+// kMaxPlainIdBytes bytes); otherwise a name made from a SHA-256 digest of id ("sha256-" and 64 hex
+// digits + ".xml"), so that an identifier from a courseware can never lead out of the folder.
+// Plain identifiers never begin with "sha256-", so the two kinds of name never meet.
+inline constexpr std::size_t kMaxPlainIdBytes = 200;
+std::string UserDataFileName(const std::string& id);
 
 // The note as the file holds it: every line followed by CR LF.
 std::string JoinNoteLines(const std::vector<std::string>& lines);

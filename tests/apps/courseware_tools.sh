@@ -117,4 +117,23 @@ set +e
 "$lecture" inspect ties.kcw --at x 2> /dev/null; [ $? -eq 2 ] || fail "--at x"
 "$lecture" unpack 2> /dev/null; [ $? -eq 2 ] || fail "unpack without args"
 set -e
+
+# The tools agree on their inputs: inspect and timeline take the document itself, in any declared
+# encoding, exactly as pack would store it.
+"$lecture" inspect gb.xml --json | cmp - <("$lecture" inspect gb.kcw --json) || fail "inspect of the document"
+"$lecture" inspect ties.xml | cmp - <("$lecture" inspect ties.kcw) || fail "inspect of ties.xml"
+"$lecture" timeline gb.xml | cmp - <("$lecture" timeline gb.kcw) || fail "timeline of a GB2312 document"
+# What the player refuses, pack refuses too, with the player's message; a version the player shows
+# nothing of is packed with a warning.
+sed 's/ time="00:00:05.000"//' ties.xml > notime.xml
+for tool in "inspect notime.xml" "timeline notime.xml" "pack notime.xml refused.kcw"; do
+  set +e; "$lecture" $tool > /dev/null 2> err.txt; rc=$?; set -e
+  [ $rc -eq 1 ] || fail "$tool: status $rc"
+  sed 's/^lecture [a-z]*: //' err.txt > "msg-${tool%% *}.txt"
+done
+cmp msg-inspect.txt msg-pack.txt && cmp msg-inspect.txt msg-timeline.txt || fail "the tools word the refusal differently"
+grep -q 'attribute "time" of <resource> is missing' msg-pack.txt || fail "pack's refusal: $(cat msg-pack.txt)"
+[ ! -e refused.kcw ] || fail "pack wrote a container the player refuses"
+"$lecture" pack ver.xml ver2.kcw 2> err.txt
+grep -q 'warning: ver.xml has version 2.0 , not 2.0' err.txt || fail "no version warning: $(cat err.txt)"
 echo ok

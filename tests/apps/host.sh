@@ -31,7 +31,12 @@ screenshot shot.png
 Secret
 Ready
 SCRIPT
-(cd "$work" && "$lecture" host CounterLib.Counter script.txt > out.txt 2> err.txt)
+# The failing calls are printed where they happen, the script goes on, and the run then says how
+# many lines failed and exits 1.
+status=0
+(cd "$work" && "$lecture" host CounterLib.Counter script.txt > out.txt 2> err.txt) || status=$?
+[ "$status" = 1 ] || { echo "host with failing calls: exit $status, expected 1" >&2; exit 1; }
+grep -qx 'lecture host: 4 script lines failed' "$work/err.txt"
 cat > "$work/expected.txt" <<'EXPECTED'
 Value = 0
 event OnChanged(5)
@@ -62,15 +67,23 @@ if echo 'Add(' | "$lecture" host CounterLib.Counter > /dev/null 2>&1; then
   echo "a syntax error must fail the run" >&2
   exit 1
 fi
+# A clean script exits 0; a script that is no file is refused before anything runs.
+printf 'Value = 1\nAdd(1)\n' | "$lecture" host CounterLib.Counter > /dev/null
+for bad in "$work" /dev/zero "$work/none.txt"; do
+  status=0
+  "$lecture" host CounterLib.Counter "$bad" > /dev/null 2> "$work/bad.txt" || status=$?
+  [ "$status" = 1 ] || { echo "host with script $bad: exit $status, expected 1" >&2; exit 1; }
+  grep -q "cannot \(read\|open\) $bad" "$work/bad.txt"
+done
 
 "$lecture" idl "$library" > "$work/lib.idl"
 grep -q '^library CounterLib$' "$work/lib.idl"
 grep -A1 -F '[propget, id(7), hidden]' "$work/lib.idl" | grep -qF 'HRESULT Secret([out, retval] long* Value);'
 
 "$lecture" unregister "$library" > /dev/null
-if "$lecture" host CounterLib.Counter < /dev/null > "$work/gone.txt"; then
+if "$lecture" host CounterLib.Counter < /dev/null 2> "$work/gone.txt"; then
   echo "creation must fail after unregister" >&2
   exit 1
 fi
-grep -q '^FAILED 0x800401F3 ' "$work/gone.txt"
+grep -q 'run `lecture register` first' "$work/gone.txt"
 echo "host: all good"

@@ -26,13 +26,22 @@ Pause()
 Stop()
 Position
 screenshot shot.png
+AboutBox()
+answer OK
+answer OK
+AboutBox()
+AboutBox()
 ShowAccessories(1, 1, 1, 1, 1, 1)
 CoursewareSpec
 Close()
 Length
 Position
 SCRIPT
-(cd "$work" && "$lecture" host KalvoraPlayer.KalvoraPlayerForm script.txt > out.txt 2> err.txt) || {
+# Two calls fail (no courseware open yet, and after Close): the run exits 1 and says so.
+status=0
+(cd "$work" && "$lecture" host KalvoraPlayer.KalvoraPlayerForm script.txt > out.txt 2> err.txt) || status=$?
+[ "$status" = 1 ] && grep -qx 'lecture host: 2 script lines failed' "$work/err.txt" || {
+  echo "exit $status" >&2
   cat "$work/err.txt" >&2
   exit 1
 }
@@ -49,6 +58,12 @@ Position = <playing>
 OK
 OK
 Position = 0
+OK
+box "About" -> OK
+OK
+box "About" -> OK
+OK
+box "About" -> closed unanswered
 OK
 OK
 CoursewareSpec = {0, "", ""}

@@ -109,6 +109,7 @@ TEST_F(DispatchTest, ArgumentsAreCheckedAndConvertedToTheDescribedTypes) {
     std::uint16_t Flags;
     std::vector<TVariant> Args;
     HRESULT Expected;
+    const char* Says = "";  // part of the error text
   };
   RCase cases[] = {
       {"text holding a number", 1, DISPATCH_PROPERTYPUT, {TVariant(u" 12 ")}, S_OK},
@@ -117,9 +118,15 @@ TEST_F(DispatchTest, ArgumentsAreCheckedAndConvertedToTheDescribedTypes) {
       {"number out of range", 1, DISPATCH_PROPERTYPUT, {TVariant(3e10)}, DISP_E_OVERFLOW},
       {"too few arguments", 3, DISPATCH_METHOD, {}, DISP_E_BADPARAMCOUNT},
       {"too many arguments", 3, DISPATCH_METHOD, {TVariant(1), TVariant(2)}, DISP_E_BADPARAMCOUNT},
-      {"get of a method", 3, DISPATCH_PROPERTYGET, {}, DISP_E_MEMBERNOTFOUND},
-      {"put of a read-only property", 7, DISPATCH_PROPERTYPUT, {TVariant(1)}, DISP_E_MEMBERNOTFOUND},
-      {"unknown DISPID", 99, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND},
+      {"get of a method", 3, DISPATCH_PROPERTYGET, {}, DISP_E_MEMBERNOTFOUND, "Add is a method"},
+      {"put of a read-only property",
+       7,
+       DISPATCH_PROPERTYPUT,
+       {TVariant(1)},
+       DISP_E_MEMBERNOTFOUND,
+       "Secret is a read-only property"},
+      {"call of a property", 9, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND, "Ready is a property"},
+      {"unknown DISPID", 99, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND, "no member 99"},
       {"record with a field too few",
        6,
        DISPATCH_PROPERTYPUT,
@@ -135,6 +142,7 @@ TEST_F(DispatchTest, ArgumentsAreCheckedAndConvertedToTheDescribedTypes) {
     if (c.Expected != S_OK) {
       EXPECT_EQ(excep.Code, c.Expected);
       EXPECT_FALSE(excep.Description.empty());
+      EXPECT_NE(ToUtf8(excep.Description).find(c.Says), std::string::npos) << ToUtf8(excep.Description);
       EXPECT_EQ(GetProperty(FCounter.Get(), u"Value"), TVariant(7)) << "a refused call changes nothing";
     }
   }

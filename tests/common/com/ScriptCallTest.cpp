@@ -54,12 +54,20 @@ TEST(ScriptCallTest, ParsesEveryKindOfLine) {
   RScriptLine shot = ParseScriptLine("screenshot /tmp/out dir/shot.png  ");
   EXPECT_EQ(shot.Kind, RScriptLine::Screenshot);
   EXPECT_EQ(shot.Path, "/tmp/out dir/shot.png");
+  for (auto [line, button] : {std::pair{"answer OK", "OK"},
+                              {"answer  cancel ", "Cancel"},
+                              {"answer YES", "Yes"},
+                              {"answer no", "No"}}) {
+    RScriptLine answer = ParseScriptLine(line);
+    EXPECT_EQ(answer.Kind, RScriptLine::Answer) << line;
+    EXPECT_EQ(answer.Button, button) << line;
+  }
 }
 
 TEST(ScriptCallTest, RejectsMalformedLines) {
-  for (const char* line :
-       {"Play(", "Play(1,)", "= 3", "A = ", "A = \"open", "A = \"bad \\n escape\"", "A = maybe",
-        "A = 99999999999", "A B", "wait -5", "wait soon", "A = {1, 2", "1abc"}) {
+  for (const char* line : {"Play(", "Play(1,)", "= 3", "A = ", "A = \"open", "A = \"bad \\n escape\"",
+                           "A = maybe", "A = 99999999999", "A B", "wait -5", "wait soon", "A = {1, 2", "1abc",
+                           "answer Maybe", "answer OK Cancel"}) {
     SCOPED_TRACE(line);
     EXPECT_THROW(ParseScriptLine(line), EScriptSyntax);
   }

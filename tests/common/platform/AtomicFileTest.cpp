@@ -1,11 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "common/platform/AtomicFile.h"
@@ -64,6 +67,141 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWhole) {
 
 TEST_F(AtomicFileTest, AMissingFolderIsReported) {
   EXPECT_THROW(WriteFileAtomically(FFolder + "/no/such/folder/x", "data"), EFileWrite);
+}
+
+// Renaming over what is not a regular file would destroy it: links are followed to their file,
+// special files are written in place and stay what they were.
+TEST_F(AtomicFileTest, LinksAreFollowedAndSpecialFilesWrittenInPlace) {
+  namespace fs = std::filesystem;
+  const fs::path dir = FTemp.Path();
+  // A link to a file: the file gets the content, the link stays a link.
+  WriteFileAtomically((dir / "target.xml").string(), "old");
+  fs::create_symlink("target.xml", dir / "link.xml");
+  WriteFileAtomically((dir / "link.xml").string(), "new");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.xml"));
+  EXPECT_EQ(ReadWholeFile((dir / "target.xml").string()), "new");
+  // A link to a file not made yet, through a second link: the file is made where the chain ends.
+  fs::create_directory(dir / "sub");
+  fs::create_symlink("sub/later.xml", dir / "dangling.xml");
+  fs::create_symlink(dir / "dangling.xml", dir / "chain.xml");
+  WriteFileAtomically((dir / "chain.xml").string(), "made");
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.xml"));
+  EXPECT_EQ(ReadWholeFile((dir / "sub/later.xml").string()), "made");
+  // A character device, reached through a link: written, and still the device.
+  fs::create_symlink("/dev/null", dir / "null");
+  WriteFileAtomically((dir / "null").string(), "into the void");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // A FIFO: its reader gets the bytes, and the FIFO stays.
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto reader = std::async(std::launch::async, [&] {
+    std::ifstream in(fifo, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  WriteFileAtomically(fifo, "through the pipe");
+  EXPECT_EQ(reader.get(), "through the pipe");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  // A folder is refused.
+  EXPECT_THROW(WriteFileAtomically((dir / "sub").string(), "x"), EFileWrite);
+  EXPECT_TRUE(fs::is_directory(dir / "sub"));
+  for (auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  std::string path = FFolder + "/owned.xml";
+  WriteFileAtomically(path, "first");
+  ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  WriteFileAtomically(path, "second");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 8765u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadWholeFile(path), "second");
+}
+
+TEST_F(AtomicFileTest, OnlyRegularFilesWithinTheBoundAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path dir = FTemp.Path();
+  WriteFileAtomically((dir / "small").string(), "12345");
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // nobody writes: opening must not wait
+  struct {
+    std::string Path;
+    std::uint64_t Max;
+    const char* Says;  // empty: read
+  } cases[] = {
+      {(dir / "small").string(), 5, ""},
+      {(dir / "small").string(), 4, "5 bytes, more than the 4"},
+      {(dir / "folder").string(), 100, "a folder"},
+      {(dir / "fifo").string(), 100, "a FIFO"},
+      {"/dev/zero", 100, "a character device"},
+      {(dir / "missing").string(), 100, "No such file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    std::string error;
+    try {
+      EXPECT_EQ(ReadWholeFile(c.Path, c.Max), "12345");
+    } catch (const EFileError& e) {
+      error = e.what();
+    }
+    if (*c.Says == '\0') {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_NE(error.find(c.Says), std::string::npos) << error;
+      EXPECT_NE(error.find(c.Path), std::string::npos) << error;
+    }
+  }
+}
+
+TEST_F(AtomicFileTest, AnInputFileIsReadAsAStreamThatKnowsItsSizeAndEndsAtTheBound) {
+  std::string path = FFolder + "/data";
+  std::string content(200000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  WriteFileAtomically(path, content);
+  TInputFile file(path, 300000);
+  std::istream& in = file.Stream();
+  char head[10];
+  in.read(head, sizeof head);
+  // A reader asks how much is left by seeking, as the container reader does.
+  EXPECT_EQ(in.tellg(), 10);
+  in.seekg(0, std::ios::end);
+  EXPECT_EQ(in.tellg(), 200000);
+  in.seekg(10);
+  std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::string(head, 10) + rest, content);
+  EXPECT_EQ(file.ReadAll(), content);
+
+  // A file that grows beyond the bound after it was opened is not read past it.
+  TInputFile growing(path, 200000);
+  {
+    std::ofstream more(path, std::ios::binary | std::ios::app);
+    more << "more";
+  }
+  try {
+    growing.ReadAll();
+    ADD_FAILURE() << "a file grown beyond its bound was read";
+  } catch (const EFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("grew beyond"), std::string::npos) << e.what();
+  }
+  std::string streamed((std::istreambuf_iterator<char>(growing.Stream())), std::istreambuf_iterator<char>());
+  EXPECT_EQ(streamed.size(), 200000u);
+}
+
+TEST_F(AtomicFileTest, WritingOverTheInputIsRefusedByAnyName) {
+  std::string path = FFolder + "/in.xml";
+  WriteFileAtomically(path, "input");
+  std::filesystem::create_symlink(path, FFolder + "/alias.xml");
+  TInputFile in(path, 100);
+  EXPECT_THROW(RefuseOverwritingInput(in, path), EFileError);
+  EXPECT_THROW(RefuseOverwritingInput(in, FFolder + "/alias.xml"), EFileError);
+  EXPECT_THROW(RefuseOverwritingInput(in, FFolder + "/./in.xml"), EFileError);
+  EXPECT_NO_THROW(RefuseOverwritingInput(in, FFolder + "/out.xml"));
+  EXPECT_EQ(ReadWholeFile(path), "input");
 }
 
 }  // namespace

@@ -258,10 +258,19 @@ TEST_F(TovikControlTest, LiveStartReadsTheConfigurationAndOpensTheMedia) {
   CallMethod(Control.Get(), u"Stop");
 }
 
-TEST_F(TovikControlTest, UnusableConfigurationsShowTheirBoxAndAShortOneFailsStart) {
+// The box tells the viewer; the failed result tells the host, which has no session to show.
+TEST_F(TovikControlTest, UnusableConfigurationsShowTheirBoxAndFailStart) {
   test::TMessageBoxRecorder boxes;
-  Put(u"FLivingBr", TVariant::FromUtf8((Dir.Path() / "missing.xml").string()));
-  EXPECT_NO_THROW(CallMethod(Control.Get(), u"Start"));
+  const std::string missing = (Dir.Path() / "missing.xml").string();
+  Put(u"FLivingBr", TVariant::FromUtf8(missing));
+  try {
+    CallMethod(Control.Get(), u"Start");
+    ADD_FAILURE() << "Start succeeded without a configuration";
+  } catch (const EComError& e) {
+    EXPECT_TRUE(Failed(e.Code()));
+    EXPECT_NE(std::string(e.what()).find(kConfigFileFailed), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+  }
   ASSERT_EQ(boxes.Messages.size(), 1u);
   EXPECT_EQ(boxes.Messages[0].Text, kConfigFileFailed);
   EXPECT_EQ(boxes.Messages[0].Caption, "infomation");

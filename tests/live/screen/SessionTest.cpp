@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "live/screen/ScreenChannel.h"
 #include "tests/live/screen/SessionTestFixture.h"
@@ -109,12 +110,19 @@ TEST_F(SessionTest, EachUnusableConfigurationShowsItsBoxAndStartsNothing) {
       {dir.Write("bad.xml", "<living><item a0='1'</living>").string(), kConfigNotXml},
       {dir.Write("binary.xml", std::string("\0\1\2\3", 4)).string(), kConfigNotXml},
       {dir.Write("empty.xml", "<living/>").string(), kConfigEmpty},
+      // Not files: reading them would block the UI thread or never end.
+      {(dir.Path() / "fifo.xml").string(), kConfigFileFailed},
+      {"/dev/zero", kConfigFileFailed},
+      {dir.Path().string(), kConfigFileFailed},
   };
+  ASSERT_EQ(::mkfifo((dir.Path() / "fifo.xml").c_str(), 0600), 0);
   for (const auto& c : cases) {
     Host.Messages.clear();
     Host.Log.clear();
     Host.LivingBr = c.Address;
-    EXPECT_NO_THROW(StartSession(Host)) << c.Address;
+    std::string why;
+    EXPECT_FALSE(StartSession(Host, &why)) << c.Address;
+    EXPECT_EQ(why, c.Message);
     ASSERT_EQ(Host.Messages.size(), 1u) << c.Address;
     EXPECT_EQ(Host.Messages[0], (RMessage{c.Message, "infomation"}));
     EXPECT_EQ(SessionState, ssStopped);

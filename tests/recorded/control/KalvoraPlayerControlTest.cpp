@@ -133,6 +133,23 @@ TEST_F(KalvoraPlayerControlTest, AnHttpCoursewareOpensFromTheServer) {
   EXPECT_TRUE(std::filesystem::exists(UserDataFile("c3")));
 }
 
+// The identifier is the courseware's: one that tries to leave the user-data folder gets a digest
+// name inside it, and nothing is written anywhere else.
+TEST_F(KalvoraPlayerControlTest, AnIdentifierThatTriesToLeaveTheFolderStaysInside) {
+  const std::filesystem::path folder = FDir.Path() / "docs/Brannok/Kalvora";
+  for (std::string id : {"../../escaped", "../Kalvora2", "sub/dir", "/tmp/abs"}) {
+    SCOPED_TRACE(id);
+    Put(u"CourseWare", TVariant::FromUtf8(WriteCourseware("evil.kcw", id)));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / UserDataFileName(id)));
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(FDir.Path())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string where = entry.path().parent_path().string();
+    EXPECT_TRUE(where == folder.string() || where == (FDir.Path() / "cw").string()) << entry.path();
+  }
+  EXPECT_FALSE(std::filesystem::exists("/tmp/abs.xml"));
+}
+
 TEST_F(KalvoraPlayerControlTest, TabsFollowTheKindOfOpening) {
   lecture::test::TTestHttpServer server;
   server.SetBody("/live.dat", Container("live1"));

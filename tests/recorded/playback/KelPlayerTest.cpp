@@ -321,6 +321,27 @@ TEST_F(HttpPlayer, OpeningFailuresPropagate) {
   EXPECT_ANY_THROW(Start(missing));
 }
 
+// The window stays alive while a live reload fetches, so anything may run meanwhile, even what
+// closes the courseware: the reload must then leave the freed player alone.
+TEST_F(HttpPlayer, APlayerClosedWhileItsReloadFetchesIsLeftAlone) {
+  Serve({{"lecture", {{0}}}});
+  auto p = Start(Spec(DT_HTTP_LIVE));
+  p->Play();
+  // Due at the same moment as the reload and armed after it, so it fires inside the reload's wait.
+  auto closer = S.CreateTimer();
+  closer->SetInterval(kLiveRefreshInterval);
+  closer->OnTimer([&] {
+    closer->SetEnabled(false);
+    p.reset();
+  });
+  closer->SetEnabled(true);
+  S.Advance(kLiveRefreshInterval);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(Server.RequestCount("/c 1/x.kcw"), 2u) << "the reload did fetch";
+  S.Advance(2 * kLiveRefreshInterval);  // and no timer of the freed player is left
+  EXPECT_EQ(Server.RequestCount("/c 1/x.kcw"), 2u);
+}
+
 TEST_F(HttpPlayer, LiveReloadAppendsResourcesThatBecomeCurrentAtTheirStarts) {
   struct RCase {
     const char* Name;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 #include "common/components/XmlDocument.h"
@@ -209,6 +211,40 @@ TEST(NoteLinesTest, LineEndsOfEveryKind) {
   }
   EXPECT_EQ(JoinNoteLines({"a", "b"}), "a\r\nb\r\n");
   EXPECT_EQ(JoinNoteLines({}), "");
+}
+
+// The identifier comes from the courseware: only a plain name becomes the file name, anything
+// that could lead out of the folder (or alias another file) becomes a digest name.
+TEST(UserDataFileNameTest, PlainIdentifiersNameTheFileOthersAreDigested) {
+  const std::string longest(kMaxPlainIdBytes, '7');
+  struct {
+    std::string Id;
+    bool Plain;
+  } cases[] = {
+      {"20261213001", true},    {"", true},  // the empty identifier gives ".xml", inside the folder
+      {"lesson one_2.0", true}, {"视频课", true},
+      {longest, true},          {longest + "7", false},
+      {"../escape", false},     {"..", false},
+      {"a/b", false},           {"/etc/passwd", false},
+      {"a\\b", false},          {"c:\\x", false},
+      {"tab\there", false},     {std::string("nul\0byte", 8), false},
+      {"del\x7f", false},       {"sha256-0000", false},  // a plain name never looks like a digest name
+  };
+  std::set<std::string> names;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    const std::string name = UserDataFileName(c.Id);
+    names.insert(name);
+    if (c.Plain) {
+      EXPECT_EQ(name, c.Id + ".xml");
+    } else {
+      EXPECT_EQ(name.size(), 7u + 64u + 4u) << name;
+      EXPECT_EQ(name.rfind("sha256-", 0), 0u) << name;
+      EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 7), 71u) << name;
+      EXPECT_EQ(name, UserDataFileName(c.Id)) << "the same identifier finds the same file again";
+    }
+  }
+  EXPECT_EQ(names.size(), std::size(cases)) << "distinct identifiers, distinct files";
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "apps/lecture/CoursewareInput.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+#include "common/components/XmlDocument.h"
+#include "common/platform/AtomicFile.h"
+#include "recorded/model/DataEncryptDecrypt.h"
+
+namespace lecture {
+namespace {
+
+using kalvora::TDataEncryptDecrypt;
+
+// Makes the XML declaration at the start of text, when it names an encoding, name UTF-8. A plain
+// scan: the declaration is the author's input and may be of any length.
+void DeclareUtf8(std::string& text) {
+  if (text.rfind("<?xml", 0) != 0) return;
+  const size_t end = std::min(text.find('>'), text.size());
+  auto skipBlanks = [&](size_t p) {
+    while (p < text.size() && std::strchr(" \t\r\n\f\v", text[p]) && text[p] != '\0') ++p;
+    return p;
+  };
+  for (size_t at = text.find("encoding", 5); at < end; at = text.find("encoding", at + 1)) {
+    size_t p = skipBlanks(at + 8);
+    if (p >= text.size() || text[p] != '=') continue;
+    p = skipBlanks(p + 1);
+    if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) continue;
+    size_t close = text.find_first_of("\"'", p + 1);
+    if (close == std::string::npos || text[close] != text[p]) continue;
+    text.replace(p + 1, close - p - 1, "UTF-8");
+    return;
+  }
+}
+
+// True when head begins like an XML document: a byte-order mark, or "<" after blanks, in 8-bit or
+// wider code units.
+bool LooksLikeXmlDocument(std::string_view head) {
+  auto u = [&](size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
+  if ((u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) || (u(0) == 0xFF && u(1) == 0xFE) ||
+      (u(0) == 0xFE && u(1) == 0xFF) || (u(0) == 0 && u(1) == 0 && u(2) == 0xFE && u(3) == 0xFF))
+    return true;
+  if ((u(0) == '<' && u(1) == 0) || (u(0) == 0 && u(1) == '<') || (u(0) == 0 && u(3) == '<')) return true;
+  size_t first = head.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && head[first] == '<';
+}
+
+// The first bytes of the file, and the stream put back at its start.
+std::string Head(std::istream& in) {
+  char head[512];
+  in.read(head, sizeof head);
+  std::string bytes(head, static_cast<size_t>(in.gcount()));
+  in.clear();
+  in.seekg(0);
+  return bytes;
+}
+
+}  // namespace
+
+std::string ContainerDocument(const std::string& bytes) {
+  std::string text = DecodeXmlBytes(bytes);
+  DeclareUtf8(text);
+  // The player's own load, so that what it would refuse is refused here with its message.
+  kalvora::TKelCourseWare check;
+  check.LoadFromXmlText(text, false);
+  return text;
+}
+
+void LoadCoursewareFile(kalvora::TKelCourseWare& courseware, const std::string& path) {
+  TInputFile file(path, TDataEncryptDecrypt::kMaxContainer);
+  std::istream& in = file.Stream();
+  if (TDataEncryptDecrypt::LooksLikeContainer(Head(in)) || !LooksLikeXmlDocument(Head(in))) {
+    // Anything that is no document gets the container reader's verdict.
+    courseware.LoadFromStream(in, false);
+  } else {
+    courseware.LoadFromXmlText(ContainerDocument(file.ReadAll()), false);
+  }
+}
+
+TPackedDocument::TPackedDocument(std::string& path) {
+  std::string text;
+  try {
+    TInputFile file(path, TDataEncryptDecrypt::kMaxContainer);
+    std::string head = Head(file.Stream());
+    if (TDataEncryptDecrypt::LooksLikeContainer(head) || !LooksLikeXmlDocument(head)) return;
+    text = file.ReadAll();
+  } catch (const EFileError&) {
+    return;  // the player reports the file it cannot read, in its own words
+  }
+  std::string container = TDataEncryptDecrypt::EncodeToString(ContainerDocument(text));
+  // A fresh name made by the system: a guessable one in a shared folder could be a planted link.
+  std::string name = (std::filesystem::temp_directory_path() / "lecture-courseware-XXXXXX.kcw").string();
+  int fd = mkstemps(name.data(), 4);
+  if (fd < 0) throw std::runtime_error("cannot make a temporary file for " + path);
+  bool written = ::write(fd, container.data(), container.size()) == static_cast<ssize_t>(container.size());
+  if (::close(fd) != 0 || !written) {
+    ::unlink(name.c_str());
+    throw std::runtime_error("cannot write " + name);
+  }
+  FPath = name;
+  path = name;
+}
+
+TPackedDocument::~TPackedDocument() {
+  std::error_code ec;
+  if (!FPath.empty()) std::filesystem::remove(FPath, ec);
+}
+
+}  // namespace lecture

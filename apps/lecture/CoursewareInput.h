@@ -1,0 +1,35 @@
+#pragma once
+// What the courseware tools (pack, unpack, inspect, timeline) take, in one place so that they agree:
+// a container, or the XML document of one in any encoding it declares; read as bounded regular
+// files and checked the way the player checks them.
+#include <filesystem>
+#include <string>
+
+#include "recorded/model/KelCourseWare.h"
+
+namespace lecture {
+
+// The document bytes as the UTF-8 text a container holds (decoded from the encoding they declare,
+// the declaration then naming UTF-8). Throws with the player's own message when the player would
+// refuse the document.
+std::string ContainerDocument(const std::string& bytes);
+
+// Loads the file at path into courseware as the player loads a container; an XML document is taken
+// as the document a container of it would hold.
+void LoadCoursewareFile(kalvora::TKelCourseWare& courseware, const std::string& path);
+
+// A player opens its courseware file itself: for an XML document, path is pointed at a temporary
+// container of it, removed again at the end. A container, or a file that cannot be read (the
+// player reports it), is left as it is.
+class TPackedDocument {
+ public:
+  explicit TPackedDocument(std::string& path);
+  ~TPackedDocument();
+  TPackedDocument(const TPackedDocument&) = delete;
+  TPackedDocument& operator=(const TPackedDocument&) = delete;
+
+ private:
+  std::filesystem::path FPath;
+};
+
+}  // namespace lecture
