@@ -58,7 +58,8 @@ static TRegisterCommand reg(
      "watch a live broadcast or an on-demand lecture in the TovikProj viewer", Watch,
      "--config    the live configuration document: an http:// address or a file\n"
      "--mode      0 video only, 1 screen only, anything else both (the default)\n"
-     "--media, --index  the recorded media and its index, for on demand\n"
+     "--media, --index  the recorded media and its index, for on demand: file paths, file:///\n"
+     "            or http:// addresses\n"
      "--seconds   end after S seconds (0 to 86400), whatever the network does;\n"
      "            --screenshot saves the window just before\n"
      "Exits 1 when the viewing cannot start (its configuration cannot be had or used)."});

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/platform/MulticastClient.h"
 #include "common/platform/Scheduler.h"
@@ -18,6 +19,7 @@
 namespace tovik {
 
 class TUnpack;
+struct RIndexRow;
 
 // What a session needs of the viewer control: its settings, its widgets, its media player and its
 // message box. Called on the UI thread only.
@@ -51,6 +53,11 @@ class ISessionHost {
   virtual void ShowScreenOnly() = 0;
   // Puts the volume knob (both knobs when both is set) at its start position and applies the volume.
   virtual void ResetVolumeKnobs(bool both) = 0;
+  // Appends rows to the index list.
+  virtual void AddIndexRows(const std::vector<RIndexRow>& rows) = 0;
+  // Shows the player's position in the progress text and on the position knobs; returns it in ms
+  // (0 without an open media player).
+  virtual std::uint32_t ShowPosition() = 0;
 
   // The player of the current PlayerKind.
   virtual bool CreatePlayer() = 0;

@@ -8,6 +8,9 @@ TQtFillParent::TQtFillParent(QWidget* Child, QWidget* Parent) : QObject(Child), 
   if (!Parent) return;
   Child->setParent(Parent);
   Child->setGeometry(Parent->rect());
+  // A component placed in its host shows there, as the platform's controls do; a child widget
+  // added to a host that is already on screen would otherwise stay hidden.
+  Child->show();
   Parent->installEventFilter(this);
 }
 

@@ -10,7 +10,7 @@ namespace lecture {
 // host is not ours to install.
 class TQtFillParent : public QObject {
  public:
-  // Puts Child into Parent (when there is one) and keeps it covering the parent's whole area.
+  // Puts Child into Parent (when there is one), shown, and keeps it covering the parent's whole area.
   TQtFillParent(QWidget* Child, QWidget* Parent);
 
  protected:

@@ -145,6 +145,10 @@ int TQtMediaEngine::ImageSourceHeight() const {
 }
 
 int TQtMediaEngine::BufferingProgress() const {
+  // A source that holds all it needs (a local file, a stream read to its end) is fully buffered,
+  // whatever the engine last reported while it was still filling.
+  const QMediaPlayer::MediaStatus status = FPlayer->mediaStatus();
+  if (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia) return 100;
   return static_cast<int>(std::lround(std::clamp(FPlayer->bufferProgress(), 0.0f, 1.0f) * 100));
 }
 
