@@ -2,12 +2,12 @@
 
 #include <QProcess>
 #include <cstdlib>
-#include <pugixml.hpp>
 #include <regex>
 
 #include "apps/lecture/demo/DemoContent.h"
 #include "apps/lecture/demo/DemoSlides.h"
 #include "common/platform/AtomicFile.h"
+#include "live/screen/OnDemandIndex.h"
 #include "live/screen/Picture.h"
 #include "recorded/model/KelCourseWare.h"
 #include "tests/support/QtTestApp.h"
@@ -116,25 +116,25 @@ TEST(DemoScriptCommands, OneShortCueEveryTwoSecondsForBothViewers) {
 }
 
 TEST_F(DemoContentTest, TheOnDemandIndexPlacesEverySlidePictureAtItsTime) {
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_file((Folder() / RDemoFiles::OnDemandIndex).c_str()));
-  int i = 0;
-  for (pugi::xml_node entry : doc.document_element().children()) {
-    // Read by position, as the viewer reads them: caption, -, time, location, -, type.
-    std::vector<pugi::xml_attribute> a(entry.attributes_begin(), entry.attributes_end());
-    ASSERT_EQ(a.size(), 6u);
+  // Read as the viewer reads it.
+  const std::string address = (Folder() / RDemoFiles::OnDemandIndex).string();
+  ASSERT_EQ(tovik::IndexFormOfAddress(address), tovik::ifXml);
+  std::vector<tovik::TOBCKelInfo> entries = tovik::ParseOnDemandIndex(ReadWholeFile(address), tovik::ifXml);
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(DemoSlideCount()));
+  for (int i = 0; i < DemoSlideCount(); ++i) {
     const RDemoSlide& slide = DemoSlide(i);
-    EXPECT_EQ(std::string(a[0].value()), std::string(slide.Title) + " " + slide.Subtitle);
-    EXPECT_EQ(a[2].as_uint(), slide.Time);
-    EXPECT_STREQ(a[5].value(), "SCR");
-    QImage picture = DecodeFile(Folder() / a[3].value());
+    EXPECT_EQ(entries[i].Caption, std::string(slide.Title) + " " + slide.Subtitle);
+    EXPECT_EQ(entries[i].Time, slide.Time);
+    EXPECT_EQ(entries[i].ResourceType, "SCR");
+    QImage picture = DecodeFile(Folder() / entries[i].Location);
     EXPECT_EQ(picture.size(), QSize(1024, 768));
     // Each slide shows its own colour at the top: what tells them apart on the screen.
     EXPECT_TRUE(Near(picture.pixelColor(8, 8), slide.Accent))
         << i << " " << picture.pixelColor(8, 8).name().toStdString();
-    ++i;
   }
-  EXPECT_EQ(i, DemoSlideCount());
+  // Every slide gets its row in the index list.
+  EXPECT_EQ(tovik::IndexRows(entries).size(), entries.size());
+  EXPECT_EQ(tovik::IndexRows(entries)[1].Text, "00:00:06:Two kinds of lens 两种透镜");
 }
 
 TEST_F(DemoContentTest, TheVersionNamesAFolderAndStaysTheSame) {
