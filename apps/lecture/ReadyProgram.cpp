@@ -77,13 +77,20 @@ void TControlWindow::Release() {
 }
 
 QImage GrabWindow(QWidget& window) {
-  QImage shot = window.grab().toImage();
+  // A full-screen window of the program (the lecture full screen, a video full screen) covers the
+  // screen, and with it the window.
+  QWidget* shown = &window;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != &window && top->isVisible() && top->isFullScreen()) shown = top;
+  QImage shot = shown->grab().toImage();
   QPainter painter(&shot);
-  for (QVideoWidget* video : window.findChildren<QVideoWidget*>()) {
-    if (!video->isVisibleTo(&window) || !video->videoSink()) continue;
+  QList<QVideoWidget*> videos = shown->findChildren<QVideoWidget*>();
+  if (auto* self = qobject_cast<QVideoWidget*>(shown)) videos.prepend(self);
+  for (QVideoWidget* video : videos) {
+    if ((video != shown && !video->isVisibleTo(shown)) || !video->videoSink()) continue;
     QImage frame = video->videoSink()->videoFrame().toImage();
     if (frame.isNull()) continue;
-    QRect area(video->mapTo(&window, QPoint(0, 0)), video->size());
+    QRect area(video->mapTo(shown, QPoint(0, 0)), video->size());
     QSize size = frame.size().scaled(area.size(), video->aspectRatioMode());
     QRect target(QPoint(0, 0), size);
     target.moveCenter(area.center());

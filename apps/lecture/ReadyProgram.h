@@ -3,6 +3,7 @@
 // library, a control made straight from its library, the window that shows it, and a run that ends
 // after a given time with a screenshot.
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -50,9 +51,9 @@ class TControlWindow : public QWidget {
   QWidget* FForm = nullptr;
 };
 
-// The window as a person sees it: the widgets' own drawing, with the current frame of every
-// video on it painted where the video shows (a video draws into a window of its own, which the
-// widgets' drawing leaves out).
+// The window as a person sees it (or the program's full-screen window that covers it): the
+// widgets' own drawing, with the current frame of every video on it painted where the video shows
+// (a video draws into a window of its own, which the widgets' drawing leaves out).
 QImage GrabWindow(QWidget& window);
 // Saves GrabWindow as a PNG; false when the file cannot be written.
 bool SaveScreenshot(QWidget& window, const std::string& path);
