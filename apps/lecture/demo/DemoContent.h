@@ -5,7 +5,7 @@
 //
 //   lesson.kcw        the courseware: lecture pages, a slide with animation steps, an index, the video
 //   *.html, style.css the pages it shows
-//   lesson.mkv        the video, with the script commands (lesson.srt) as its text track
+//   lesson.mp4        the video, with the script commands (lesson.srt) as its text track
 //   pictures/N.jpg    the broadcast lesson's slides
 //   ondemand.xml      the on-demand index of those slides
 #include <filesystem>
@@ -17,7 +17,7 @@ namespace lecture {
 
 struct RDemoFiles {
   static constexpr const char* Courseware = "lesson.kcw";
-  static constexpr const char* Video = "lesson.mkv";
+  static constexpr const char* Video = "lesson.mp4";
   static constexpr const char* OnDemandIndex = "ondemand.xml";
 };
 

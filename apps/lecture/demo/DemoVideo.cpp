@@ -174,13 +174,14 @@ void MakeDemoVideo(const std::filesystem::path& out, const RDemoVideo& video, co
   // To a file, so that a talkative ffmpeg never blocks on a full pipe.
   encoder.setStandardErrorFile(QString::fromStdString(log.string()));
   encoder.start(
-      ffmpeg, {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-               // The frames come raw on standard input, as Qt keeps them in memory.
-               "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size, "-framerate",
-               QString::number(video.Fps), "-i", "pipe:0", "-i", QString::fromStdString(srt.string()), "-map",
-               "0:v", "-map", "1:s", "-c:v", "libx264", "-preset", "veryfast", "-crf", "24", "-pix_fmt",
-               "yuv420p", "-g", QString::number(video.Fps * 2), "-c:s", "srt", "-metadata",
-               "title=Light and Refraction", "-f", "matroska", QString::fromStdString(out.string())});
+      ffmpeg,
+      {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+       // The frames come raw on standard input, as Qt keeps them in memory.
+       "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size, "-framerate", QString::number(video.Fps),
+       "-i", "pipe:0", "-i", QString::fromStdString(srt.string()), "-map", "0:v", "-map", "1:s", "-c:v",
+       "libx264", "-preset", "veryfast", "-crf", "24", "-pix_fmt", "yuv420p", "-g",
+       QString::number(video.Fps * 2), "-c:s", "mov_text", "-metadata", "title=Light and Refraction",
+       "-movflags", "+faststart", "-f", "mp4", QString::fromStdString(out.string())});
   auto end = [&] {
     encoder.kill();
     encoder.waitForFinished(5000);

@@ -1,7 +1,9 @@
 #pragma once
 // The demonstration's lecture video: the teacher in front of the board, drawn frame by frame and
-// encoded by ffmpeg into Matroska with a text track of script commands, the way a lecture
-// recorder's encoder carries the lecture time inside the media.
+// encoded by ffmpeg into MP4 with a text track of script commands, the way a lecture recorder's
+// encoder carries the lecture time inside the media. MP4 rather than Matroska because the video is
+// served over HTTP and viewers seek in it: Qt asks the media framework for a seek with an end
+// position, which GStreamer's Matroska reader refuses while it streams, and MP4's accepts.
 #include <QImage>
 #include <QSize>
 #include <cstdint>
@@ -46,7 +48,8 @@ QImage RenderPresenterFrame(std::uint32_t ms, QSize size);
 // The path of ffmpeg on PATH; throws EDemoTool saying how to get it when there is none.
 std::string FindFfmpeg();
 
-// Writes the video to out (H.264 in Matroska, with the commands as an SRT track). Throws EDemoTool
+// Writes the video to out (H.264 in MP4 with its index first, the commands as a mov_text track, read
+// from the SubRip file written beside it). Throws EDemoTool
 // when ffmpeg is missing, fails or does not finish in reasonable time, with what it said; EDemoStopped
 // when stop asks for it (ffmpeg is then ended).
 void MakeDemoVideo(const std::filesystem::path& out, const RDemoVideo& video,

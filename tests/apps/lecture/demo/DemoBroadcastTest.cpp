@@ -42,14 +42,14 @@ TEST_F(SessionTest, AViewerFindsTheVideoAndFollowsTheScreenTheBroadcastWrites) {
   TVirtualScheduler scheduler;
   TDemoBroadcast broadcast(scheduler, dir.Path() / "live");
   TStaticHttpServer server(dir.Path() / "live");
-  broadcast.Start("http://127.0.0.1:1/lesson.mkv", server.Url());
+  broadcast.Start("http://127.0.0.1:1/lesson.mp4", server.Url());
   scheduler.Advance(10000);
   EXPECT_EQ(broadcast.Status().Frames, 11u);
 
   tovik::RLiveConfiguration config =
       tovik::LoadConfiguration(Host, server.Url() + TDemoBroadcast::ConfigName);
   ASSERT_TRUE(config.Ok);
-  EXPECT_EQ(config.Media, "http://127.0.0.1:1/lesson.mkv");
+  EXPECT_EQ(config.Media, "http://127.0.0.1:1/lesson.mp4");
   EXPECT_EQ(config.Screen, server.Url() + "screen.xml");
 
   tovik::LoadLiveIndex(config.Screen);
@@ -87,7 +87,7 @@ TEST(DemoBroadcast, APictureThatCannotBeWrittenStopsTheBroadcastAndSaysWhy) {
   {
     test::TFileSizeLimit limit(4096);
     if (!limit.Set()) GTEST_SKIP() << "file size limits cannot be set here";
-    broadcast.Start("http://127.0.0.1:1/lesson.mkv", "http://127.0.0.1:2/");
+    broadcast.Start("http://127.0.0.1:1/lesson.mp4", "http://127.0.0.1:2/");
     scheduler.Advance(3000);
   }
   EXPECT_NE(error.find("resource/screen/0.jpg"), std::string::npos) << error;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 
 #include "apps/lecture/demo/DemoContent.h"
 #include "apps/lecture/demo/DemoSlides.h"
+#include "common/components/qt/QtMediaPlayer.h"
 #include "common/platform/AtomicFile.h"
+#include "common/platform/StaticHttpServer.h"
 #include "live/screen/OnDemandIndex.h"
 #include "live/screen/Picture.h"
 #include "recorded/model/KelCourseWare.h"
@@ -23,7 +27,7 @@ namespace fs = std::filesystem;
 // A short video keeps the test quick; the rest of the content is made as the program makes it.
 RDemoVideo ShortVideo() {
   RDemoVideo v;
-  v.Seconds = 3;
+  v.Seconds = 6;
   v.Size = QSize(320, 180);
   return v;
 }
@@ -100,7 +104,32 @@ TEST_F(DemoContentTest, TheVideoIsH264WithTheScriptCommandsAsItsTextTrack) {
   probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_type", "-of", "csv=p=0",
                           QString::fromStdString((Folder() / RDemoFiles::Video).string())});
   ASSERT_TRUE(probe.waitForFinished(60000));
-  EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), "h264,video\nsubrip,subtitle");
+  EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), "h264,video\nmov_text,subtitle");
+}
+
+// Served as the demonstration serves it, the video can be sought (the index of either viewer jumps
+// in it) and still carries its commands after the jump, on the engine the viewers use.
+TEST_F(DemoContentTest, TheServedVideoCanBeSoughtAndStillCarriesItsCommands) {
+  TStaticHttpServer server(Folder());
+  QWidget host;
+  host.resize(320, 240);
+  host.show();
+  TQtMediaPlayer player(&host);
+  std::vector<std::string> commands;
+  player.Events().ScriptCommand = [&](const std::string& type, const std::string& param) {
+    commands.push_back(type + " " + param);
+  };
+  player.SetURL(server.Url() + RDemoFiles::Video);
+  // Once the duration is known a seek names its end too, which is where a streamed file's reader
+  // may refuse it.
+  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentPosition() >= 1.2 && player.GetDuration() > 0; }));
+  player.SetCurrentPosition(3.5);
+  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentPosition() >= 3.4; }, 20000))
+      << "still at " << player.GetCurrentPosition();
+  ASSERT_TRUE(WaitFor([&] { return player.GetCurrentPosition() >= 5.3; }, 20000));
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "TIME 5000"), commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "kalvoralivetime 5000"), commands.end());
+  EXPECT_EQ(std::find(commands.begin(), commands.end(), "TIME 3000"), commands.end()) << "sought past it";
 }
 
 TEST(DemoScriptCommands, OneShortCueEveryTwoSecondsForBothViewers) {
