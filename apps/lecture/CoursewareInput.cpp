@@ -81,7 +81,7 @@ void LoadCoursewareFile(kalvora::TKelCourseWare& courseware, const std::string& 
   }
 }
 
-TPackedDocument::TPackedDocument(std::string& path) {
+TPackedDocument::TPackedDocument(std::string& path, const std::filesystem::path& folder) {
   std::string text;
   try {
     TInputFile file(path, TDataEncryptDecrypt::kMaxContainer);
@@ -93,9 +93,12 @@ TPackedDocument::TPackedDocument(std::string& path) {
   }
   std::string container = TDataEncryptDecrypt::EncodeToString(ContainerDocument(text));
   // A fresh name made by the system: a guessable one in a shared folder could be a planted link.
-  std::string name = (std::filesystem::temp_directory_path() / "lecture-courseware-XXXXXX.kcw").string();
+  const std::filesystem::path where = folder.empty() ? std::filesystem::temp_directory_path() : folder;
+  // Hidden where it lies beside the document.
+  std::string name =
+      (where / (folder.empty() ? "lecture-courseware-XXXXXX.kcw" : ".lecture-XXXXXX.kcw")).string();
   int fd = mkstemps(name.data(), 4);
-  if (fd < 0) throw std::runtime_error("cannot make a temporary file for " + path);
+  if (fd < 0) throw std::runtime_error("cannot make a container file for " + path + " in " + where.string());
   bool written = ::write(fd, container.data(), container.size()) == static_cast<ssize_t>(container.size());
   if (::close(fd) != 0 || !written) {
     ::unlink(name.c_str());

@@ -20,10 +20,11 @@ void LoadCoursewareFile(kalvora::TKelCourseWare& courseware, const std::string& 
 
 // A player opens its courseware file itself: for an XML document, path is pointed at a temporary
 // container of it, removed again at the end. A container, or a file that cannot be read (the
-// player reports it), is left as it is.
+// player reports it), is left as it is. The container goes into folder (a player resolves the
+// document's page and media names beside its container), or the system's temporary folder.
 class TPackedDocument {
  public:
-  explicit TPackedDocument(std::string& path);
+  explicit TPackedDocument(std::string& path, const std::filesystem::path& folder = {});
   ~TPackedDocument();
   TPackedDocument(const TPackedDocument&) = delete;
   TPackedDocument& operator=(const TPackedDocument&) = delete;

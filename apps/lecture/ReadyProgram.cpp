@@ -1,6 +1,10 @@
 #include "apps/lecture/ReadyProgram.h"
 
+#include <QPainter>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -28,8 +32,9 @@ TQtProgram::TQtProgram() {
 TComPtr<IDispatch> CreateFromLibrary(const std::string& libraryName, const std::string& className) {
   std::string path = FindComponentLibrary(libraryName);
   if (path.empty())
-    throw EComError(CO_E_DLLNOTFOUND,
-                    "lib" + libraryName + ".so not found: build it, or set LECTURE_LIBRARY_PATH to its folder");
+    throw EComError(
+        CO_E_DLLNOTFOUND,
+        "lib" + libraryName + ".so not found: build it, or set LECTURE_LIBRARY_PATH to its folder");
   const RComModule& module = LoadComModule(path);
   const TTypeInfo* coclass = module.GetTypeLib ? module.GetTypeLib()->Find(className) : nullptr;
   if (!coclass) throw EComError(CO_E_ERRORINDLL, path + " describes no " + className + " class");
@@ -49,7 +54,9 @@ TControlWindow::TControlWindow(const QString& title) : FLayout(new QVBoxLayout(t
   FLayout->setSpacing(0);
 }
 
-TControlWindow::~TControlWindow() { Release(); }
+TControlWindow::~TControlWindow() {
+  Release();
+}
 
 bool TControlWindow::Embed(IDispatch* control) {
   auto widgetControl = TComPtr<IDispatch>(control).As<IWidgetControl>(IID_IWidgetControl);
@@ -69,23 +76,57 @@ void TControlWindow::Release() {
   FForm = nullptr;
 }
 
+QImage GrabWindow(QWidget& window) {
+  // A full-screen window of the program (the lecture full screen, a video full screen) covers the
+  // screen, and with it the window.
+  QWidget* shown = &window;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != &window && top->isVisible() && top->isFullScreen()) shown = top;
+  QImage shot = shown->grab().toImage();
+  QPainter painter(&shot);
+  QList<QVideoWidget*> videos = shown->findChildren<QVideoWidget*>();
+  if (auto* self = qobject_cast<QVideoWidget*>(shown)) videos.prepend(self);
+  for (QVideoWidget* video : videos) {
+    if ((video != shown && !video->isVisibleTo(shown)) || !video->videoSink()) continue;
+    QImage frame = video->videoSink()->videoFrame().toImage();
+    if (frame.isNull()) continue;
+    QRect area(video->mapTo(shown, QPoint(0, 0)), video->size());
+    QSize size = frame.size().scaled(area.size(), video->aspectRatioMode());
+    QRect target(QPoint(0, 0), size);
+    target.moveCenter(area.center());
+    painter.save();
+    painter.setClipRect(area);
+    painter.drawImage(target, frame);
+    painter.restore();
+  }
+  return shot;
+}
+
+bool SaveScreenshot(QWidget& window, const std::string& path) {
+  return GrabWindow(window).save(QString::fromStdString(path), "PNG");
+}
+
 TTimedRun::TTimedRun(QApplication& app, QWidget& window, double seconds, std::string screenshot,
                      std::string program)
     : FApp(app) {
   if (seconds < 0) return;
   FTimer.setSingleShot(true);
-  QObject::connect(
-      &FTimer, &QTimer::timeout, &app,
-      [this, &window, screenshot = std::move(screenshot), program = std::move(program)] {
-        if (!screenshot.empty() && !window.grab().save(QString::fromStdString(screenshot), "PNG")) {
-          std::fprintf(stderr, "lecture %s: cannot write %s\n", program.c_str(), screenshot.c_str());
-          FSaved = false;
-        }
-        FEnded = true;
-        // A wait for the network inside the control ends now, and so does the loop.
-        AbandonFetchesEverywhere();
-        FApp.quit();
-      });
+  QObject::connect(&FTimer, &QTimer::timeout, &app,
+                   [this, &window, screenshot = std::move(screenshot), program = std::move(program)] {
+                     if (!screenshot.empty() && !SaveScreenshot(window, screenshot)) {
+                       std::fprintf(stderr, "lecture %s: cannot write %s\n", program.c_str(),
+                                    screenshot.c_str());
+                       FSaved = false;
+                     }
+                     FEnded = true;
+                     // A wait for the network inside the control ends now, and so does the loop.
+                     AbandonFetchesEverywhere();
+                     FBoxCloser.start(20);
+                     FApp.quit();
+                   });
+  QObject::connect(&FBoxCloser, &QTimer::timeout, &app, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
   FTimer.start(int(std::lround(seconds * 1000)));
 }
 
@@ -114,8 +155,8 @@ int ParseInt(const std::string& option, const std::string& text, int low, int hi
   int v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
-    throw EUsage(option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                 ", not \"" + text + "\"");
+    throw EUsage(option + " needs a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high) + ", not \"" + text + "\"");
   return v;
 }
 

@@ -3,6 +3,7 @@
 // library, a control made straight from its library, the window that shows it, and a run that ends
 // after a given time with a screenshot.
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -50,10 +51,18 @@ class TControlWindow : public QWidget {
   QWidget* FForm = nullptr;
 };
 
+// The window as a person sees it (or the program's full-screen window that covers it): the
+// widgets' own drawing, with the current frame of every video on it painted where the video shows
+// (a video draws into a window of its own, which the widgets' drawing leaves out).
+QImage GrabWindow(QWidget& window);
+// Saves GrabWindow as a PNG; false when the file cannot be written.
+bool SaveScreenshot(QWidget& window, const std::string& path);
+
 // A run that ends after a given time. It is armed when made, before anything that may wait on the
 // network (a control's start fetches its configuration while the window stays alive), so that the
 // run ends on time whatever the network does: when the time comes, the window is saved as a PNG
-// (when screenshot is not empty), every fetch is abandoned and the event loop is told to end.
+// (when screenshot is not empty), every fetch is abandoned, the event loop is told to end, and a
+// modal box that is open or opens later is closed with its cautious button.
 class TTimedRun {
  public:
   // seconds < 0: no end; the run lasts until the application quits.
@@ -66,6 +75,8 @@ class TTimedRun {
  private:
   QApplication& FApp;
   QTimer FTimer;  // goes with the run, so that it never fires into a run that is over
+  // Once the run is over, closes any modal box (a control's message) that would hold the program.
+  QTimer FBoxCloser;
   bool FEnded = false;
   bool FSaved = true;
 };

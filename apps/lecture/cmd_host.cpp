@@ -6,6 +6,7 @@
 //   Name(arg, ...)    method; prints "OK"
 //   wait MS           runs the event loop that long
 //   screenshot FILE   saves the window as a picture
+//   resize W H        gives the window (and the control in it) a new size
 //   answer BUTTON     the button (OK, Cancel, Yes, No) for the next modal box a call opens
 //   ui ...            uses the window's widgets as a person does (ScriptWidgets.h)
 // A failed call prints "FAILED 0x%08X message"; the script goes on, and the program then exits 1
@@ -161,6 +162,12 @@ bool RunLine(IDispatch* object, QWidget* window, TScript& script, const std::str
     case RScriptLine::Answer:
       script.QueueAnswer(line.Button);
       return true;
+    case RScriptLine::Resize:
+      window->resize(line.Width, line.Height);
+      QCoreApplication::processEvents();
+      std::printf("OK\n");
+      std::fflush(stdout);
+      return true;
     case RScriptLine::Wait: {
       TModalAnswers answers([&] { return script.AnswerForBox(); });
       RunEventLoop(line.WaitMs);
@@ -168,7 +175,7 @@ bool RunLine(IDispatch* object, QWidget* window, TScript& script, const std::str
     }
     case RScriptLine::Screenshot: {
       QCoreApplication::processEvents();
-      bool saved = window->grab().save(QString::fromStdString(line.Path), "PNG");
+      bool saved = SaveScreenshot(*window, line.Path);
       if (saved)
         std::printf("OK\n");
       else
@@ -220,7 +227,8 @@ int Host(const std::vector<std::string>& args) {
   }
 
   TControlWindow window(QString::fromStdString(args[0]));
-  if (!window.Embed(object.Get())) window.resize(320, 240);  // a control without a surface still gets a window
+  if (!window.Embed(object.Get()))
+    window.resize(320, 240);  // a control without a surface still gets a window
   window.show();
   QCoreApplication::processEvents();
 

@@ -1,23 +1,12 @@
 // lecture watch: the broadcast viewer as a ready program. It loads the TovikProj control library,
 // makes the control, sets it up from the arguments, shows it and starts the viewing; with --seconds
 // it stops after that long (taking a screenshot first when asked) and exits.
-#include <cstdio>
-
 #include "apps/lecture/Command.h"
 #include "apps/lecture/ReadyProgram.h"
-#include "common/com/ComError.h"
+#include "apps/lecture/WatchProgram.h"
 
 namespace lecture {
 namespace {
-
-struct RWatchOptions {
-  std::string Config, Media, Index, Screenshot;
-  int Mode = 2;
-  int Skin = 0;
-  int VideoAlign = 1;
-  bool Stretch = false;
-  double Seconds = -1;
-};
 
 RWatchOptions Parse(const std::vector<std::string>& args) {
   RWatchOptions o;
@@ -59,55 +48,7 @@ RWatchOptions Parse(const std::vector<std::string>& args) {
 int Watch(const std::vector<std::string>& args) {
   RWatchOptions o = Parse(args);
   TQtProgram program;
-
-  int status = 0;
-  {
-    TComPtr<IDispatch> viewer;
-    try {
-      // The control straight from its library, so that watching needs no registration.
-      viewer = CreateFromLibrary("TovikProj", "Tovik");
-      PutProperty(viewer.Get(), u"SkinType", TVariant(int32_t(o.Skin)));
-      PutProperty(viewer.Get(), u"VideoAlign", TVariant(int32_t(o.VideoAlign)));
-      PutProperty(viewer.Get(), u"ScrStretch", TVariant(o.Stretch));
-      if (!o.Config.empty()) {
-        PutProperty(viewer.Get(), u"BroadCastType", TVariant(int32_t(0)));
-        PutProperty(viewer.Get(), u"FLivingBr", TVariant::FromUtf8(o.Config));
-        PutProperty(viewer.Get(), u"mode", TVariant(int32_t(o.Mode)));
-      } else {
-        PutProperty(viewer.Get(), u"BroadCastType", TVariant(int32_t(1)));
-        PutProperty(viewer.Get(), u"URLMedia", TVariant::FromUtf8(o.Media));
-        PutProperty(viewer.Get(), u"URLKel", TVariant::FromUtf8(o.Index));
-      }
-    } catch (const EComError& e) {
-      std::fprintf(stderr, "lecture watch: %s\n", e.what());
-      return 1;
-    }
-
-    TControlWindow window("lecture watch");
-    window.Embed(viewer.Get());
-    window.show();
-
-    // Armed before the start, which may wait on the network with the window alive.
-    TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, "watch");
-    try {
-      CallMethod(viewer.Get(), u"Start");
-    } catch (const EComError& e) {
-      std::fprintf(stderr, "lecture watch: the viewing could not start: %s\n", e.what());
-      status = 1;
-    }
-    if (status == 0) {
-      if (!run.Exec()) status = 1;
-      try {
-        CallMethod(viewer.Get(), u"Stop");
-      } catch (const EComError& e) {
-        std::fprintf(stderr, "lecture watch: Stop failed: %s\n", e.what());
-      }
-    }
-    // The viewer goes before the window that holds its form.
-    window.Release();
-    viewer = nullptr;
-  }
-  return status;
+  return RunWatch(program, o, "watch");
 }
 
 static TRegisterCommand reg(
@@ -117,7 +58,8 @@ static TRegisterCommand reg(
      "watch a live broadcast or an on-demand lecture in the TovikProj viewer", Watch,
      "--config    the live configuration document: an http:// address or a file\n"
      "--mode      0 video only, 1 screen only, anything else both (the default)\n"
-     "--media, --index  the recorded media and its index, for on demand\n"
+     "--media, --index  the recorded media and its index, for on demand: file paths, file:///\n"
+     "            or http:// addresses\n"
      "--seconds   end after S seconds (0 to 86400), whatever the network does;\n"
      "            --screenshot saves the window just before\n"
      "Exits 1 when the viewing cannot start (its configuration cannot be had or used)."});

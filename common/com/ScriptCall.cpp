@@ -143,6 +143,17 @@ RScriptLine ParseScriptLine(std::string_view line) {
     r.WaitMs = ms.AsLong();
     return r;
   }
+  if (r.Name == "resize" && !p.AtEnd()) {
+    TVariant width = p.Value();
+    TVariant height = p.AtEnd() ? TVariant() : p.Value();
+    auto side = [](const TVariant& v) { return v.Type() == VT_I4 && v.AsLong() >= 1 && v.AsLong() <= 16384; };
+    if (!p.AtEnd() || !side(width) || !side(height))
+      p.Fail("resize takes a width and a height from 1 to 16384");
+    r.Kind = RScriptLine::Resize;
+    r.Width = width.AsLong();
+    r.Height = height.AsLong();
+    return r;
+  }
   if (r.Name == "answer" && !p.AtEnd()) {
     std::string_view button = p.Rest();
     for (const char* b : {"OK", "Cancel", "Yes", "No"})

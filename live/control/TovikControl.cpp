@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/com/ComObject.h"
+#include "common/components/ComponentFactory.h"
 #include "common/platform/QtScheduler.h"
 #include "live/control/TovikImpl.h"
 #include "live/control/TovikProj.h"
@@ -164,6 +165,16 @@ std::function<void()>& CreationHook() {
   static std::function<void()> hook;
   return hook;
 }
+
+// The library supplies the components its host did not install (a host that installed its own,
+// such as a test with fakes, keeps them).
+void BringUpComponents() {
+  try {
+    GetComponentFactory();
+  } catch (const EComponentError&) {
+    if (CreationHook()) CreationHook()();
+  }
+}
 }  // namespace
 
 void SetControlCreationHook(std::function<void()> hook) {
@@ -174,6 +185,7 @@ TComServer& TovikProjServer() {
   static TComServer server(TovikProjTypeLib(),
                            {{"Tovik", TovikProgId, "Tovik Control", true,
                              OLEMISC_SIMPLEFRAME | OLEMISC_ACTSLIKELABEL, 1, "Apartment", [] {
+                               BringUpComponents();
                                TComPtr<IDispatch> object(new TTovikControl(DefaultScheduler()));
                                return object;
                              }}});

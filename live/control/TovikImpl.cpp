@@ -15,14 +15,6 @@ namespace tovik {
 
 namespace {
 
-template <typename Fn>
-void Absorb(Fn&& fn) {
-  try {
-    fn();
-  } catch (...) {
-  }
-}
-
 // A host colour as the form paints it: system colours by their usual values, others as 0x00BBGGRR.
 QColor ToQColor(int32_t color) {
   uint32_t c = static_cast<uint32_t>(color);
@@ -79,7 +71,7 @@ TTovik::~TTovik() {
   Absorb([&] { ReleaseSession(*this); });
   MediaPlayerControl.reset();
   WmpControl.reset();
-  WebPage.reset();
+  PanelScreenCenter->WebBrowser.reset();
   if (OnDestroy) Absorb(OnDestroy);
 }
 
@@ -95,15 +87,17 @@ void TTovik::ActiveFormCreate() {
   lecture::Realign(PanelFloating);  // its own resize is only heard once the form is shown
   ShapeKnobs();
   CreateSessionResources(*this);
+  try {
+    PanelScreenCenter->WebBrowser = lecture::GetComponentFactory().CreateWebPage(WebBrowser);
+  } catch (const lecture::EComponentError&) {
+    // Without a web page component the pages of a lecture show an empty panel.
+  }
   WebBrowser->raise();
   WireHover();
   WireLayout();
 
   FTimerKel->OnTimer([this] { TimerKelTimer(*this); });
-  TSImg_Stop->OnClick = [this] { TSImg_StopClick(); };
-  TSImg_Single_Stop->OnClick = [this] { TSImg_StopClick(); };
-  TSImg_Stop_bak->OnClick = [this] { TSImg_StopClick(); };
-  TSImg_Single_Stop_bak->OnClick = [this] { TSImg_StopClick(); };
+  BindTransport();
   auto index = [this] { PanelIndex->setVisible(PanelIndex->isHidden()); };
   TSImg_Sturcture_Show0->OnClick = index;
   TSImg_Sturcture_Show1->OnClick = index;
@@ -160,23 +154,6 @@ void TTovik::Start() {
 void TTovik::Stop() {
   StopRequestedByHost = 1;
   TSImg_StopClick();
-}
-
-void TTovik::TSImg_StopClick() {
-  LabelStatus->setText("stop");
-  if (SessionState == ssLive) {
-    StopSession(*this, FBroadCastType);
-    return;
-  }
-  if (ActivePlayer != "Media") return;
-  if (PlayerKind == 0 && MediaPlayerControl) MediaPlayerControl->Stop();
-  if (PlayerKind == 1 && WmpControl) WmpControl->Stop();
-  Panel_Posi_Button->move(0, Panel_Posi_Button->y());
-  Panel_Single_Posi_Button->move(0, Panel_Single_Posi_Button->y());
-  FPosition = 0;
-  if (PlayerKind == 0 && MediaPlayerControl) MediaPlayerControl->SetCurrentPosition(0);
-  if (PlayerKind == 1 && WmpControl) WmpControl->SetCurrentPosition(0);
-  FTimerKel->SetEnabled(false);
 }
 
 // ---- skins ----
@@ -242,143 +219,20 @@ void TTovik::SetPauseButtonsEnabled(bool enabled) {
 
 void TTovik::SetScreenAutoFlip(bool on) {
   DBufPaintBoxScreen->SetAutoFlip(on);
-  PanelScreenCenter->FSessionRunning = on;
   if (!on) DBufPaintBoxScreen->setPalette(QPalette());
 }
 
 void TTovik::NavigateWebBrowser(const std::string& url) {
   try {
-    if (!WebPage) WebPage = lecture::GetComponentFactory().CreateWebPage(WebBrowser);
-    WebPage->Navigate(url);
+    if (PanelScreenCenter->WebBrowser) PanelScreenCenter->WebBrowser->Navigate(url);
   } catch (...) {
-    // No web page component, or an address it refuses: the page stays as it was.
+    // An address the page refuses: the page stays as it was.
   }
 }
 
 void TTovik::FlashWebBrowserPanel() {
   PanelWebBrowser->show();
   PanelWebBrowser->hide();
-}
-
-void TTovik::ClearIndexList() {
-  ListBoxKel->clear();
-}
-
-void TTovik::ResetVolumeKnobs(bool both) {
-  Panel_Voice_Button->move(Img_Voice_Bg->x() + 20, Panel_Voice_Button->y());
-  if (both) Panel_Single_Voice_Button->move(Img_Single_Voice_BG->x() + 28, Panel_Single_Voice_Button->y());
-  ApplyVolume();
-}
-
-void TTovik::ApplyVolume() {
-  Absorb([&] {
-    if (ActivePlayer != "Media") return;
-    if (PlayerKind == 0 && MediaPlayerControl) {
-      int b = int(std::nearbyint((1 - FVolume) * 60));
-      MediaPlayerControl->SetVolume(-(b * b));
-    } else if (PlayerKind == 1 && WmpControl) {
-      WmpControl->SetVolume(int(std::nearbyint(FVolume * 100)));
-    }
-  });
-}
-
-bool TTovik::CreatePlayer() {
-  try {
-    auto& factory = lecture::GetComponentFactory();
-    if (PlayerKind == 0) {
-      MediaPlayerControl = factory.CreateMediaPlayer64(PanelVideoFloating);
-      MediaPlayerControl->SetShowTracker(false);
-      MediaPlayerControl->SetShowPositionControls(false);
-      MediaPlayerControl->SetShowControls(false);
-      MediaPlayerControl->SetShowStatusBar(false);
-    } else {
-      WmpControl = factory.CreateMediaPlayer(PanelVideoFloating);
-      WmpControl->SetAutoStart(true);
-      WmpControl->SetEnableErrorDialogs(false);
-      WmpControl->SetUiMode("none");
-      WmpControl->SetStretchToFit(true);
-      FTimer1->SetEnabled(true);
-    }
-    BindPlayerEvents();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-void TTovik::BindPlayerEvents() {
-  auto script = [this](const std::string& type, const std::string& param) {
-    PlayerScriptCommand(*this, type, param);
-  };
-  if (PlayerKind == 0 && MediaPlayerControl) {
-    auto& e = MediaPlayerControl->Events();
-    e.ScriptCommand = script;
-    e.PlayStateChange = [this](int, int) {
-      if (ActivePlayer == "Media" && MediaPlayerControl) PlayStateChanged(MediaPlayerControl->GetPlayState());
-    };
-  } else if (PlayerKind == 1 && WmpControl) {
-    auto& e = WmpControl->Events();
-    e.ScriptCommand = script;
-    e.PlayStateChange = [this](int state) {
-      if (ActivePlayer != "Media") return;
-      // The newer player numbers its states one higher and calls buffering 6.
-      switch (state) {
-        case lecture::IMediaPlayer::psStopped:
-          PlayStateChanged(0);
-          break;
-        case lecture::IMediaPlayer::psPaused:
-          PlayStateChanged(1);
-          break;
-        case lecture::IMediaPlayer::psPlaying:
-          PlayStateChanged(2);
-          if (!FTimerKel->Enabled()) FTimerKel->SetEnabled(true);
-          break;
-        case lecture::IMediaPlayer::psBuffering:
-          PlayStateChanged(3);
-          break;
-        default:
-          break;
-      }
-    };
-  }
-}
-
-void TTovik::PlayStateChanged(int32_t state) {
-  static const char* const texts[] = {"stop...", "pause...", "playing...", "bufering..."};
-  if (state < 0 || state > 3) return;
-  FPlayState = state;
-  LabelStatus->setText(texts[state]);
-  if (state == 3) FTimerCheckPlayStatus->SetEnabled(true);
-}
-
-void TTovik::OpenMedia(const std::string& address) {
-  if (ActivePlayer != "Media") return;
-  if (PlayerKind == 0 && MediaPlayerControl) {
-    MediaPlayerControl->SetFileName(address);
-    MediaPlayerControl->SetAutoStart(true);
-  } else if (PlayerKind == 1 && WmpControl) {
-    WmpControl->SetURL(address);
-    WmpControl->SetAutoStart(true);
-  }
-}
-
-void TTovik::StopPlayer() {
-  if (PlayerKind == 0 && MediaPlayerControl) Absorb([&] { MediaPlayerControl->Stop(); });
-  if (PlayerKind == 1 && WmpControl) Absorb([&] { WmpControl->Stop(); });
-}
-
-void TTovik::ReleasePlayer() {
-  if (PlayerKind == 0)
-    MediaPlayerControl.reset();
-  else
-    WmpControl.reset();
-}
-
-void TTovik::SeekToStoredPosition() {
-  if (PlayerKind == 0 && MediaPlayerControl)
-    MediaPlayerControl->SetCurrentPosition(MediaPlayerControl->GetDuration() * FPosition);
-  else if (PlayerKind == 1 && WmpControl)
-    WmpControl->SetCurrentPosition(WmpControl->GetDuration() * FPosition);
 }
 
 void TTovik::ShowMessage(const std::string& text, const std::string& caption) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <QWidget>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "common/ui/Image.h"
 #include "common/ui/Splitter.h"
 #include "live/control/TwoStatusImage.h"
+#include "live/screen/OnDemandIndex.h"
 #include "live/screen/Session.h"
 #include "live/screen/ui/ScreenArea.h"
 
@@ -46,6 +48,19 @@ class TTovik : public QWidget, public ISessionHost {
  public:
   explicit TTovik(lecture::IScheduler& scheduler, QWidget* parent = nullptr);
   ~TTovik() override;
+
+  // Rounding as the viewer's layout and volume arithmetic does it: to the nearest integer, halves
+  // to even.
+  static int Nearest(double x) { return static_cast<int>(std::nearbyint(x)); }
+  // Runs fn and drops whatever it throws: the viewer's operations that the player or the page may
+  // refuse end quietly where they fail.
+  template <typename Fn>
+  static void Absorb(Fn&& fn) {
+    try {
+      fn();
+    } catch (...) {
+    }
+  }
 
   // --- members of the dispatch interface ---
   int32_t GetVideoAlign() const { return FVideoAlign; }
@@ -113,6 +128,8 @@ class TTovik : public QWidget, public ISessionHost {
   void ShowVideoOnly() override;
   void ShowScreenOnly() override;
   void ResetVolumeKnobs(bool both) override;
+  void AddIndexRows(const std::vector<RIndexRow>& rows) override;
+  std::uint32_t ShowPosition() override;
   bool CreatePlayer() override;
   void OpenMedia(const std::string& address) override;
   void StopPlayer() override;
@@ -124,8 +141,42 @@ class TTovik : public QWidget, public ISessionHost {
   void SwitchSkin(int32_t oldSkin, int32_t newSkin);
   void ShapeKnobs();
   void ApplyVideoSide();
-  // The Stop buttons' action.
+
+  // --- media players (TovikMedia.cpp) ---
+  // Sends FVolume to the player: hundredths of a decibel on a quadratic scale for kind 0, percent
+  // for kind 1.
+  void ApplyVolume();
+  // Mutes or unmutes the open media player; false when there is none or it refused.
+  bool ApplyMute(bool value);
+  // Moves the player of an on-demand session to FPosition of the media length.
+  void SeekToFraction();
+  // Gives the newer player's video the keyboard focus.
+  void FocusVideo();
+  // The state-change events of the two kinds, and the buffering event of both.
+  void MediaPlayerStateChange(int oldState, int newState);
+  void WmpPlayStateChange(int newState);
+  void BufferingChanged(bool start);
+  void TimerCheckPlayStatusTimer();
+  void Timer1Timer();
+
+  // --- transport strips and index list (TovikTransport.cpp, TovikIndexList.cpp) ---
+  void TSImg_PlayClick();
+  void TSImg_PauseClick();
   void TSImg_StopClick();
+  void TSImg_SoundClick();
+  void TSImg_Video_FullClick();
+  // The knobs and tracks, with the mouse in the coordinates of the widget that got the event.
+  void Img_Posi_ButtonMouseMove(QMouseEvent* e);
+  void Img_Posi_ButtonMouseUp(QMouseEvent* e);
+  void Img_Single_Posi_ButtonMouseMove(QMouseEvent* e);
+  void Img_Single_Posi_ButtonMouseUp(QMouseEvent* e);
+  void Img_Posi_FitMouseUp(QMouseEvent* e);
+  void Img_Single_Posi_FitMouseUp(QMouseEvent* e);
+  void Img_Voice_ButtonMouseMove(QMouseEvent* e);
+  void Img_Single_Voice_ButtonMouseMove(QMouseEvent* e);
+  // Both position knobs placed from FPosition.
+  void PlaceKnobsFromPosition();
+  void ListBoxKelDblClick();
 
   // Player state (per instance).
   int32_t FVideoAlign = 0;
@@ -148,7 +199,6 @@ class TTovik : public QWidget, public ISessionHost {
   // The players of the two kinds, made by CreatePlayer.
   std::unique_ptr<lecture::IMediaPlayer64> MediaPlayerControl;
   std::unique_ptr<lecture::IMediaPlayer> WmpControl;
-  std::unique_ptr<lecture::IWebPage> WebPage;
 
   // --- the widget tree ---
   TPanel *PanelTop, *PanelLeft, *PanelBottom, *PanelRight, *PanelDeskTop;
@@ -261,7 +311,6 @@ class TTovik : public QWidget, public ISessionHost {
   void Img_Single_RightFitMouseUp(TImage* strip, QMouseEvent* e);
   // Puts an unstretched screen picture in the middle of the screen area where it is smaller.
   void CenterScreenPicture();
-  void FocusVideo();
 
  protected:
   void changeEvent(QEvent* e) override;
@@ -273,9 +322,19 @@ class TTovik : public QWidget, public ISessionHost {
  private:
   void BuildForm();
   void ActiveFormCreate();
+  // Points the buttons, knobs, tracks, index list and timers of the transport at their handlers.
+  void BindTransport();
   void BindPlayerEvents();
+  // FPlayState and the status text from the state a player reports, in FPlayState's numbers.
   void PlayStateChanged(int32_t state);
-  void ApplyVolume();
+  // Both knobs of a track move together: the docked and single-window position, then volume knobs.
+  void MovePositionKnob(int x);
+  void MoveSinglePositionKnob(int x);
+  void ReleasePositionKnob();
+  void MoveVolumeKnob(int x);
+  void MoveSingleVolumeKnob(int x);
+  // Whether a player control of the current kind exists.
+  bool HasPlayer() const;
 
   lecture::IScheduler& FScheduler;
 
@@ -285,7 +344,9 @@ class TTovik : public QWidget, public ISessionHost {
   void ShowSkinMenu(TPanel* group);
   void ChooseSkin(QLabel* label);
   bool InSkinMenu(const QWidget* w) const;
+  // Each position knob placed from FPosition.
   void PlaceSinglePositionKnob();
+  void PlaceDockedPositionKnob();
   void SwapTitleButton(TTwoStatusImage* clicked, TTwoStatusImage* other, const std::function<void()>& action,
                        int32_t otherCode);
 };

@@ -353,16 +353,6 @@ void TTovik::CenterScreenPicture() {
 
 // ---- steps of the transport that the layout changes use ----
 
-void TTovik::FocusVideo() {
-  if (PlayerKind != 1 || !WmpControl || !PanelVideoFloating) return;
-  try {
-    PanelVideoFloating->setFocus();
-    WmpControl->SetFocus();
-  } catch (...) {
-    // Focus is a convenience; a player that refuses it plays on.
-  }
-}
-
 void TTovik::PlaceSinglePositionKnob() {
   const int f = Img_Single_Posi_Fit->x(), w = Img_Single_Posi_Fit->width();
   Panel_Single_Posi_Button->move(f + Nearest(w * FPosition) - Nearest(Img_Single_Posi_Button->width() / 2.0),

@@ -7,7 +7,8 @@
 namespace tovik {
 
 lecture::TComServer& TovikProjServer();
-// Runs once, just before the first control is made (when the host's application object exists).
+// Runs just before a control is made (when the host's application object exists) while no
+// component factory is installed: the library's own components come up there.
 void SetControlCreationHook(std::function<void()> hook);
 
 }  // namespace tovik

@@ -24,6 +24,18 @@ void TTwoStatusImage::SetAutoSize(bool value) {
   if (FAutoSize && !FPicture.isNull()) resize(FPicture.size());
 }
 
+void TTwoStatusImage::PaintCanvas(const std::function<void(QPainter&)>& draw) {
+  if (FPicture.isNull()) {
+    FPicture = QPixmap(size());
+    FPicture.fill(Qt::white);
+  }
+  {
+    QPainter painter(&FPicture);
+    draw(painter);
+  }
+  SetPicture(FPicture);
+}
+
 void TTwoStatusImage::ToggleStatus() {
   FShowBK = !FShowBK;
   if (!FPainting) update();

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QMouseEvent;
+class QPainter;
 
 namespace tovik {
 
@@ -20,6 +21,10 @@ class TTwoStatusImage : public QWidget {
   void SetBKPicture(const QPixmap& picture) { FBKPicture = picture; }
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool value);
+
+  // The button's canvas: draws on its normal picture (an empty one first becomes a white picture of
+  // the button's size), then shows the result as a new picture would be shown.
+  void PaintCanvas(const std::function<void(QPainter&)>& draw);
 
   void ToggleStatus();
   bool ShowBK() const { return FShowBK; }

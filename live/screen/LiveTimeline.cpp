@@ -6,6 +6,7 @@
 #include "common/components/XmlDocument.h"
 #include "common/platform/HttpClient.h"
 #include "common/platform/UiWait.h"
+#include "live/screen/OnDemandIndex.h"
 #include "live/screen/Picture.h"
 #include "live/screen/ScreenChannel.h"
 
@@ -26,26 +27,6 @@ std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
-}
-
-// A decimal number that fits 64 signed bits: optional leading blanks and sign, then digits only.
-bool ParseInt64(const std::string& text, std::int64_t& value) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  std::uint64_t v = 0;
-  const std::uint64_t limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c < '0' || c > '9') return false;
-    unsigned d = static_cast<unsigned>(c - '0');
-    if (v > (limit - d) / 10) return false;
-    v = v * 10 + d;
-  }
-  value = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
-  return true;
 }
 
 bool ParseInt32(const std::string& text, std::int32_t& value) {
@@ -71,6 +52,25 @@ std::string AttributeAt(const lecture::TXmlNode& node, int index) {
 }
 
 }  // namespace
+
+bool ParseInt64(const std::string& text, std::int64_t& value) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  std::uint64_t v = 0;
+  const std::uint64_t limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    unsigned d = static_cast<unsigned>(c - '0');
+    if (v > (limit - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  value = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
+  return true;
+}
 
 void PlayerScriptCommand(ISessionHost& host, const std::string& type, const std::string& param) {
   if (type != "TIME") return;

@@ -25,6 +25,8 @@ void TimerKelTimer(ISessionHost& host);
 void PlayerScriptCommand(ISessionHost& host, const std::string& type, const std::string& param);
 // Shows the newest entry of ResourceList that is due on the media clock.
 void LiveScreenStep(ISessionHost& host);
+// A decimal number of at most 64 signed bits: optional leading blanks and sign, then digits only.
+bool ParseInt64(const std::string& text, std::int64_t& value);
 // Seeds ResourceList from the live index (its last 100 entries) and sets NextIncrementNumber. With
 // a pump, the fetch runs while pump's messages are processed (the UI thread's start flow).
 void LoadLiveIndex(const std::string& address, lecture::IMessagePump* pump = nullptr);
@@ -103,9 +105,5 @@ extern std::unique_ptr<TLoadIncThread> LoadIncThread;
 // The probe rule after a failed step: from ten failures on, an even count moves one file on and an
 // odd one moves back.
 void ApplyProbeRule(std::int32_t failureCount);
-
-// The on-demand steps; the on-demand index and its time line come with the media transport.
-void OnDemandScreenStep(ISessionHost& host);
-void LoadOnDemandIndex(ISessionHost& host, const std::string& address);
 
 }  // namespace tovik

@@ -163,12 +163,12 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, QImage& image) {
   return false;
 }
 
-bool InflatePicture(TPictureBytes& stream) {
+bool InflatePicture(TPictureBytes& stream, std::int64_t limit) {
   if (stream.size() < 4) return false;
   std::int32_t length = ReadInt32(stream.data());
   std::size_t packed = stream.size() - 4;
   // Deflate cannot expand beyond 1032:1, so a larger claim is a lie; refuse it before allocating.
-  if (length < 0 || length > MaxInflatedPicture || std::uint64_t(length) > 1032ull * packed) return false;
+  if (length < 0 || length > limit || std::uint64_t(length) > 1032ull * packed) return false;
   if (packed > std::numeric_limits<uInt>::max()) return false;
   TPictureBytes out(static_cast<std::size_t>(length));
   z_stream z;

@@ -33,8 +33,9 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, QImage& image);
 bool DecodeImage(const std::uint8_t* data, std::size_t size, QImage& image);
 
 // Replaces stream by the N bytes that its zlib data inflates to. False, with stream unchanged,
-// when the length word cannot be honest or the data is damaged or inflates to fewer bytes.
-bool InflatePicture(TPictureBytes& stream);
+// when the length word cannot be honest (or claims more than limit) or the data is damaged or
+// inflates to fewer bytes.
+bool InflatePicture(TPictureBytes& stream, std::int64_t limit = MaxInflatedPicture);
 
 struct ROverlay {
   std::int32_t X = -1;  // -1 when no image was loaded

@@ -4,6 +4,7 @@
 
 #include "common/platform/AtomicFile.h"
 #include "common/platform/HttpClient.h"
+#include "common/platform/UiWait.h"
 #include "live/screen/global.h"
 
 namespace tovik {
@@ -16,6 +17,15 @@ bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
 
+TPictureBytes ReadFile(const std::string& path, std::uint64_t limit) {
+  // The address comes from the index: a device or a pipe named there would be read without end,
+  // or block the UI thread (already on opening), so only regular files of bounded size are read.
+  std::string bytes = lecture::ReadWholeFile(path, limit);
+  return TPictureBytes(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
@@ -25,21 +35,35 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return true;
 }
 
-TPictureBytes ReadFile(const std::string& path) {
-  // The address comes from the index: a device or a pipe named there would be read without end,
-  // or block the UI thread (already on opening), so only regular files of picture size are read.
-  std::string bytes = lecture::ReadWholeFile(path, MaxPictureBytes);
-  return TPictureBytes(bytes.begin(), bytes.end());
+TPictureBytes ReadOnDemandAddress(const std::string& address, std::uint64_t limit,
+                                  const TPictureFetch& fetch) {
+  if (StartsWithNoCase(address, "HTTP://")) {
+    std::string body = fetch(address);
+    if (body.size() > limit) throw std::runtime_error("too large: " + address);
+    return TPictureBytes(body.begin(), body.end());
+  }
+  // "file:///tmp/a.jpg" names /tmp/a.jpg: the third slash begins the path here.
+  return ReadFile(StartsWithNoCase(address, "FILE:///") ? address.substr(7) : address, limit);
 }
 
-}  // namespace
-
-std::string FetchPicture(const std::string& url) {
+namespace {
+lecture::RHttpOptions PictureFetchOptions() {
   lecture::RHttpOptions options;
   options.ConnectTimeoutMs = 5000;
   options.TotalTimeoutMs = 20000;  // the stop flow waits for a step that is fetching
   options.MaxBodyBytes = MaxPictureBytes;
-  return lecture::HttpGet(url, options);
+  return options;
+}
+}  // namespace
+
+std::string FetchPicture(const std::string& url) {
+  return lecture::HttpGet(url, PictureFetchOptions());
+}
+
+TPictureFetch FetchPictureWhileProcessing(lecture::IMessagePump& pump) {
+  return [&pump](const std::string& url) {
+    return lecture::HttpGetWhileProcessingMessages(pump, url, PictureFetchOptions());
+  };
 }
 
 TDisplayPicThread::TDisplayPicThread(bool freeOnTerminate, TPictureFetch fetch, TPause pause)
@@ -111,14 +135,7 @@ void TDisplayPicThread::Step() {
 
 void LoadPicture(const std::string& address, int indexForm, const TPictureFetch& fetch) {
   try {
-    TPictureBytes bytes;
-    if (StartsWithNoCase(address, "HTTP://")) {
-      std::string body = fetch(address);
-      bytes.assign(body.begin(), body.end());
-    } else {
-      // "file:///tmp/a.jpg" names /tmp/a.jpg: the third slash begins the path here.
-      bytes = ReadFile(StartsWithNoCase(address, "FILE:///") ? address.substr(7) : address);
-    }
+    TPictureBytes bytes = ReadOnDemandAddress(address, MaxPictureBytes, fetch);
     TPictureForm form = TPictureForm::Plain;
     if (indexForm == 1) form = Contains(address, ".ghc") ? TPictureForm::Overlay : TPictureForm::Compressed;
     std::size_t offset = 0;

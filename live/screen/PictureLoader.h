@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/platform/Scheduler.h"
 #include "common/platform/Thread.h"
 #include "live/screen/Picture.h"
 
@@ -17,6 +18,9 @@ namespace tovik {
 using TPictureFetch = std::function<std::string(const std::string& url)>;
 // The HTTP GET that the loaders use unless told otherwise.
 std::string FetchPicture(const std::string& url);
+// The same GET for the UI thread: it runs while pump's messages are processed, so the window stays
+// alive and a program that ends abandons it.
+TPictureFetch FetchPictureWhileProcessing(lecture::IMessagePump& pump);
 
 // In a live HTTP session, every 150 ms: announces a new slide time, or fetches and decodes the
 // picture at CurrentResourceUrl when that address changed, then posts WM_SHOWRESOURCE. A failed
@@ -56,6 +60,13 @@ class TDisplayPicThread final : public lecture::TThread {
 // The running picture loader thread of the session, cleared by the thread itself as it ends; the
 // stop flow waits for that.
 extern std::atomic<TDisplayPicThread*> DisplayPicThread;
+
+// The bytes at an on-demand address: fetched with fetch for "http://" (any case), otherwise read
+// from a regular file of at most limit bytes, named by the address itself or, after "file:///" (any
+// case), by the path that begins at its third slash. Throws when they cannot be had.
+TPictureBytes ReadOnDemandAddress(const std::string& address, std::uint64_t limit,
+                                  const TPictureFetch& fetch);
+bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 
 // The on-demand picture loader, UI thread: reads address (over HTTP for "http://", from a file
 // otherwise, "file:///" prefix allowed, any case), unpacks it by the index form (1: GHX, whose

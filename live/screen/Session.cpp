@@ -8,6 +8,7 @@
 #include "common/platform/UiWait.h"
 #include "live/intake/Unpack.h"
 #include "live/screen/LiveTimeline.h"
+#include "live/screen/OnDemandIndex.h"
 #include "live/screen/PictureThreads.h"
 #include "live/screen/ScreenChannel.h"
 
@@ -298,6 +299,8 @@ void StartOnDemand(ISessionHost& host) {
   if (Upper(MediaAddress.size() >= 3 ? MediaAddress.substr(MediaAddress.size() - 3) : MediaAddress) ==
       ".RM") {
     ActivePlayer = "Real";
+    // No RealPlayer component exists to take the address.
+    throw ESessionError("RealPlayer media cannot be played: " + MediaAddress);
   } else {
     host.CreatePlayer();
     ActivePlayer = "Media";

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/platform/MulticastClient.h"
 #include "common/platform/Scheduler.h"
@@ -19,6 +20,7 @@
 namespace tovik {
 
 class TUnpack;
+struct RIndexRow;
 
 // What a session needs of the viewer control: its settings, its widgets, its media player and its
 // message box. Called on the UI thread only.
@@ -52,6 +54,11 @@ class ISessionHost {
   virtual void ShowScreenOnly() = 0;
   // Puts the volume knob (both knobs when both is set) at its start position and applies the volume.
   virtual void ResetVolumeKnobs(bool both) = 0;
+  // Appends rows to the index list.
+  virtual void AddIndexRows(const std::vector<RIndexRow>& rows) = 0;
+  // Shows the player's position in the progress text and on the position knobs; returns it in ms
+  // (0 without an open media player).
+  virtual std::uint32_t ShowPosition() = 0;
 
   // The player of the current PlayerKind.
   virtual bool CreatePlayer() = 0;

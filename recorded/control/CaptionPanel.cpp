@@ -38,8 +38,9 @@ void TCaptionPanel::resizeEvent(QResizeEvent* event) {
 void TCaptionPanel::PlaceButtons() {
   FCaption->setGeometry(0, 0, width(), CaptionHeight);
   FCaption->lower();
+  // A button the form has lent to another area is placed there, not here.
   for (auto& [button, fromRight] : FButtons)
-    button->move(width() - fromRight, (CaptionHeight - ButtonSize) / 2);
+    if (button->parentWidget() == this) button->move(width() - fromRight, (CaptionHeight - ButtonSize) / 2);
 }
 
 }  // namespace kalvora

@@ -9,6 +9,8 @@
 
 #include "common/com/ComError.h"
 #include "common/platform/DocumentsFolder.h"
+#include "common/platform/MessageBox.h"
+#include "recorded/control/FormPanels.h"
 #include "recorded/control/KalvoraPictures.h"
 #include "recorded/control/KalvoraPlayerAbout.h"
 #include "recorded/control/KalvoraPlayerTypeLib.h"
@@ -17,6 +19,7 @@
 #include "recorded/control/uFormLecture.h"
 #include "recorded/model/KelBase.h"
 #include "recorded/model/KelUtils.h"
+#include "recorded/playback/ui/WidgetViews.h"
 
 namespace kalvora {
 
@@ -32,44 +35,17 @@ int Round(double v) {
   return static_cast<int>(std::nearbyint(v));
 }
 
-// Where the master player's streams are shown. The stream views themselves come with the view
-// widgets; until then a stream plays without being shown.
-class TFormViewManager : public IViewResourceManager {
- public:
-  explicit TFormViewManager(TKalvoraPlayerForm& form) : FForm(form) {}
-  QWidget* GetHost(const TKelStream* stream) override {
-    if (!stream) return nullptr;
-    if (stream->Name() == "lecture") return FForm.PanelLecture;
-    if (stream->Name() == "video") return FForm.suiPanelVideo;
-    if (stream->Name() == "mark") return FForm.suiTabSheetMark;
-    return nullptr;
-  }
-  void Arrange() override {}
-  void AddView(std::shared_ptr<IKelResourceView> view) override { FViews.push_back(std::move(view)); }
+// Errors that leave a timer event, a posted message or a button's handler are shown the way the
+// framework's default error box shows them, while any form is alive.
+int GLiveForms = 0;
 
- private:
-  TKalvoraPlayerForm& FForm;
-  std::vector<std::shared_ptr<IKelResourceView>> FViews;
-};
-
-class TFormViewFactory : public IKelViewFactory {
- public:
-  explicit TFormViewFactory(TKalvoraPlayerForm& form) : FForm(form) {}
-  std::shared_ptr<IViewResourceManager> CreateManager(TKelComposite&) override {
-    return std::make_shared<TFormViewManager>(FForm);
-  }
-  std::shared_ptr<IKelResourceView> CreateLectureView(TKelStream&, bool, TDataCache&, IViewResourceManager&,
-                                                      IKelPlayControl&) override {
-    return nullptr;
-  }
-  std::shared_ptr<IKelResourceView> CreateMarkView(TKelStream&, IViewResourceManager&,
-                                                   IKelPlayControl&) override {
-    return nullptr;
-  }
-
- private:
-  TKalvoraPlayerForm& FForm;
-};
+void ShowError(const std::string& message) {
+  std::string text = message;
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  const QString title = QCoreApplication::applicationName();
+  lecture::MessageBoxes().Show(text, title.isEmpty() ? "KalvoraPlayer" : title.toStdString(),
+                               lecture::TMsgIcon::Error, lecture::TMsgButtons::Ok);
+}
 
 QWidget* Sheet(QTabWidget* pages, const char* name, const QString& caption) {
   auto* sheet = new QWidget;
@@ -106,8 +82,23 @@ TKalvoraPlayerForm::TKalvoraPlayerForm(lecture::IScheduler& scheduler, lecture::
   resize(DesignedWidth, DesignedHeight);
   ApplyBorderStyle(FProperties.AxBorderStyle);
   setFocusPolicy(Qt::ClickFocus);
-  FViewFactory = std::make_unique<TFormViewFactory>(*this);
   CreateComponents();
+  RViewForm parts;
+  parts.PanelLecture = PanelLecture;
+  parts.suiPanelVideo = suiPanelVideo;
+  parts.suiTabSheetMark = suiTabSheetMark;
+  parts.SizePanelVideo = SizePanelVideo;
+  parts.suiButVideoFullScreen = suiButVideoFullScreen;
+  parts.VideoFullScreenClick = &FVideoFullScreenClick;
+  parts.LectureFullScreenClick = &FLectureFullScreenClick;
+  parts.OriginSizeClick = &FOriginSizeClick;
+  parts.StretchClick = &FStretchClick;
+  parts.MaximizeVideo = [this] { FPanels->suiButMaxVideoClick(); };
+  FViewFactory = std::make_unique<TWidgetViewFactory>(parts, RViewServices{&FComponents, &FScheduler});
+  FPanels = std::make_unique<TFormPanels>(*this);
+  ConnectButtons();
+  ++GLiveForms;
+  FScheduler.SetExceptionHandler(ShowError);
   Initialize();
 }
 
@@ -243,6 +234,30 @@ void TKalvoraPlayerForm::CreateComponents() {
   SizePanelVideo->OnResize = [this] { SizePanelVideoResize(); };
 }
 
+void TKalvoraPlayerForm::OnClick(QAbstractButton* button, std::function<void()> handler) {
+  connect(button, &QAbstractButton::clicked, this,
+          [this, handler = std::move(handler)] { FScheduler.Dispatch(handler); });
+}
+
+void TKalvoraPlayerForm::ConnectButtons() {
+  OnClick(suiButMaxVideo, [this] { FPanels->suiButMaxVideoClick(); });
+  OnClick(suiButMinVideo, [this] { FPanels->suiButMinVideoClick(); });
+  OnClick(suiButCloseVideo, [this] { FPanels->suiButCloseVideoClick(); });
+  OnClick(suiButMaxPic, [this] { FPanels->suiButMaxPicClick(); });
+  OnClick(suiButMinPic, [this] { FPanels->suiButMinPicClick(); });
+  FLectureFullScreenClick = [this] { suiButLectureFullScreenClick(); };
+  // The slots' handlers are copied for the call: a handler may replace them (a courseware closing).
+  auto slot = [this](QAbstractButton* button, TClickSlot& handler) {
+    OnClick(button, [&handler] {
+      if (TClickSlot run = handler) run();
+    });
+  };
+  slot(suiButLectureFullScreen, FLectureFullScreenClick);
+  slot(suiButVideoFullScreen, FVideoFullScreenClick);
+  slot(suiRBOriginSize, FOriginSizeClick);
+  slot(suiRBStretch, FStretchClick);
+}
+
 void TKalvoraPlayerForm::CreateAccessoryTab(QWidget* sheet, TPanel*& host,
                                             std::unique_ptr<lecture::IWebPage>& page, const char* name) {
   host = new TPanel(sheet, QString(name) + "Host");
@@ -263,6 +278,8 @@ void TKalvoraPlayerForm::Initialize() {
   FFormLecture = std::make_unique<TFormLecture>();
   FFormLecture->AttachPanel(PanelLecture);
   FFormLecture->SetVideoPanel(suiPanelVideo);
+  FFormLecture->OnClose = [this] { FPanels->LeaveFullScreen(); };
+  FPanels->InstallKeyboardHook();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect s = screen->geometry();
     int w = Round(0.2 * s.width());
@@ -290,6 +307,10 @@ void TKalvoraPlayerForm::Destroy() {
   if (FKeyboardHook && GFirstInstance == this) GFirstInstance = nullptr;
   FKeyboardHook = false;
   FUserMarks.reset();
+  // The lecture pages and the video come home before the window that may hold them goes.
+  FPanels->LeaveFullScreen();
+  FPanels->RemoveKeyboardHook();
+  if (--GLiveForms == 0) FScheduler.SetExceptionHandler(nullptr);
   FUserData.reset();
   FFormAddUserMark.reset();
   FFormLecture.reset();
@@ -459,7 +480,11 @@ void TKalvoraPlayerForm::LoadUserData(const std::string& fileName) {
 }
 
 void TKalvoraPlayerForm::suiButLectureFullScreenClick() {
-  // Moving the lecture panel into the full-screen window comes with the panel moves.
+  FPanels->suiButLectureFullScreenClick();
+}
+
+void TKalvoraPlayerForm::SizePanelVideoResize() {
+  FPanels->SizePanelVideoResize();
 }
 
 // --- properties of the form ---

@@ -25,12 +25,14 @@
 #include "recorded/control/Splitter.h"
 #include "recorded/control/URLLabel.h"
 #include "recorded/playback/KelPlayer.h"
+#include "recorded/playback/ui/DelegatedManager.h"
 #include "recorded/userdata/UserData.h"
 
 namespace kalvora {
 
 class TFormLecture;
 class TFormAddUserMark;
+class TFormPanels;
 class TKalvoraUserMarks;
 
 class TKalvoraPlayerForm : public QFrame {
@@ -135,7 +137,9 @@ class TKalvoraPlayerForm : public QFrame {
   void suiButLectureFullScreenClick();
   void ListViewUserMarkResize();
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void SizePanelVideoResize() {}
+  void SizePanelVideoResize();
+  // The places of the video panel and the lecture pages, and the caption buttons that move them.
+  TFormPanels& Panels() const { return *FPanels; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -158,10 +162,16 @@ class TKalvoraPlayerForm : public QFrame {
   void FireEvent(lecture::DISPID id);
   void FireEvent(lecture::DISPID id, std::vector<lecture::TVariant>& args);
   void FocusChanged(QWidget* old, QWidget* now);
+  void ConnectButtons();
+  // Runs a button's handler under the scheduler's error rule: an error ends up in an error box.
+  void OnClick(QAbstractButton* button, std::function<void()> handler);
 
   lecture::IScheduler& FScheduler;
   lecture::IComponentFactory& FComponents;
   std::unique_ptr<IKelViewFactory> FViewFactory;
+  std::unique_ptr<TFormPanels> FPanels;
+  // The handlers the view manager of the open courseware installs for its buttons.
+  TClickSlot FVideoFullScreenClick, FLectureFullScreenClick, FOriginSizeClick, FStretchClick;
 
   lecture::IDispatch* FEvents = nullptr;
   std::unique_ptr<TKelPlayer> FPlayer;

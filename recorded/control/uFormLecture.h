@@ -1,28 +1,36 @@
 #pragma once
-// The full-screen lecture window: a top-level window without an owner into which the lecture
-// panel moves while the lecture is shown full screen, with its own video overlay in the bottom
-// left corner.
+// The full-screen lecture window: a borderless window on top of all others, covering the screen,
+// into which the lecture panel floats while the lecture is shown full screen, with its own video
+// overlay in the bottom left corner.
 #include <QPointer>
-#include <QWidget>
 
 #include "recorded/control/SizePanel.h"
+#include "recorded/control/uFormFloating.h"
 
 namespace kalvora {
 
-class TFormLecture : public QWidget {
+class TFormLecture : public TFormFloating {
  public:
   TFormLecture();
-  // The panel this window shows when full screen, and the video panel it may overlay.
-  void AttachPanel(QWidget* panel) { FPanel = panel; }
+  // The video panel fitted into this window's overlay.
   void SetVideoPanel(QWidget* panel) { FVideoPanel = panel; }
-  QWidget* Panel() const { return FPanel; }
   QWidget* VideoPanel() const { return FVideoPanel; }
+
+  // Shows the window over the whole screen.
+  void ShowFullScreen();
+  void FloatPanel() override;
+  void RestorePanel() override;
+  // Fits the video panel into the overlay, 1 pixel in from each side, while this window shows.
+  void SizePanelVideoResize();
 
   TSizePanel* SizePanelVideo;
 
  private:
-  QPointer<QWidget> FPanel;
   QPointer<QWidget> FVideoPanel;
 };
+
+// Fits the video panel into overlay (when the panel is in it): 1 pixel in from each side, so the
+// overlay's frame stays free for its resize grip.
+void FitVideoPanel(QWidget* overlay, QWidget* videoPanel);
 
 }  // namespace kalvora

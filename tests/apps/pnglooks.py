@@ -8,7 +8,8 @@ rectangle, checked against a description.
 
 LOOK is one of: greywhite, blue, dark, navy, white, status (the blue of the viewer's status strip),
 varied (three colours or more, each on a twentieth of the rectangle: a picture), darker-than:SUM
-(the mean's R + G + B below SUM).
+(the mean's R + G + B below SUM), colour:R,G,B (the mean within 48 of that colour in each channel:
+a picture or a video of one known colour).
 """
 import os
 import sys
@@ -47,6 +48,9 @@ def looks(look, seen):
         for p in seen:
             counts[p] = counts.get(p, 0) + 1
         return sum(1 for n in counts.values() if n * 20 >= len(seen)) >= 3
+    if look.startswith("colour:"):
+        want = [int(v) for v in look.split(":", 1)[1].split(",")]
+        return all(abs(m - w) <= 48 for m, w in zip(mean, want))
     if look.startswith("darker-than:"):
         return r + g + b < int(look.split(":", 1)[1])
     sys.exit(f"unknown look {look}")

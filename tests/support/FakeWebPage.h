@@ -15,6 +15,8 @@ class TFakeWebPage : public IWebPage, public TFakeComponent {
   int Clicks = 0;
   // When not empty, ClickFirstFrameBody throws EComponentError with it (Error covers Navigate).
   std::string ClickError;
+  // Runs at the end of every navigation: a test may finish the load at once, or post its end.
+  std::function<void()> OnNavigate;
 
   // The page at Location has loaded.
   void RaiseDocumentComplete() {
@@ -28,6 +30,7 @@ class TFakeWebPage : public IWebPage, public TFakeComponent {
     Location = Url;
     Busy = true;
     Clicks = 0;
+    if (auto after = OnNavigate) after();
   }
   std::string GetLocationURL() const override { return Location; }
   bool GetBusy() const override { return Busy; }

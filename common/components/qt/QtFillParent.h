@@ -5,12 +5,13 @@
 
 namespace lecture {
 
-// Keeps a component's widget filling its host, whatever else the host lays out: the hosts are
+// Keeps a component's widget filling its host's client area (inside any caption bar or frame the
+// host keeps as contents margins), whatever else the host lays out: the hosts are
 // panels whose other children are placed by the forms' own alignment rules, so a Qt layout on the
 // host is not ours to install.
 class TQtFillParent : public QObject {
  public:
-  // Puts Child into Parent (when there is one) and keeps it covering the parent's whole area.
+  // Puts Child into Parent (when there is one), shown, and keeps it covering the parent's client area.
   TQtFillParent(QWidget* Child, QWidget* Parent);
 
  protected:

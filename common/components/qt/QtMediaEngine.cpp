@@ -19,9 +19,9 @@ namespace {
 constexpr int StartAnywayMs = 3000;
 }  // namespace
 
-TQtMediaEngine::TQtMediaEngine(QWidget* Parent)
+TQtMediaEngine::TQtMediaEngine(QWidget* Parent, bool FillParent)
     : FPlayer(new QMediaPlayer(this)), FAudio(new QAudioOutput(this)), FVideo(new QVideoWidget(Parent)) {
-  new TQtFillParent(FVideo, Parent);
+  if (FillParent) new TQtFillParent(FVideo, Parent);
   FVideo->setAttribute(Qt::WA_DeleteOnClose, false);
   FVideo->installEventFilter(this);
   FPlayer->setAudioOutput(FAudio);
@@ -120,6 +120,9 @@ void TQtMediaEngine::Seek(double Seconds) {
   FPlayer->setPosition(static_cast<qint64>(std::llround(Seconds * 1000.0)));
   FStoppedPosition = Seconds;
   FLastCue.clear();
+  // Without media there is no position to jump: nothing is reported, as nothing moved.
+  const auto status = FPlayer->mediaStatus();
+  if (status == QMediaPlayer::NoMedia || status == QMediaPlayer::InvalidMedia) return;
   QMetaObject::invokeMethod(
       this,
       [this, old, Seconds] {
@@ -145,6 +148,10 @@ int TQtMediaEngine::ImageSourceHeight() const {
 }
 
 int TQtMediaEngine::BufferingProgress() const {
+  // A source that holds all it needs (a local file, a stream read to its end) is fully buffered,
+  // whatever the engine last reported while it was still filling.
+  const QMediaPlayer::MediaStatus status = FPlayer->mediaStatus();
+  if (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia) return 100;
   return static_cast<int>(std::lround(std::clamp(FPlayer->bufferProgress(), 0.0f, 1.0f) * 100));
 }
 
@@ -221,6 +228,8 @@ bool TQtMediaEngine::BufferingNow() const {
 }
 
 TQtMediaEngine::EState TQtMediaEngine::Current() const {
+  // Media that cannot be opened does not play, whatever was asked of the engine.
+  if (FPlayer->mediaStatus() == QMediaPlayer::InvalidMedia) return EState::Stopped;
   switch (FPlayer->playbackState()) {
     case QMediaPlayer::PausedState:
       return EState::Paused;

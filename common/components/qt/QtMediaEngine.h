@@ -26,8 +26,9 @@ class TQtMediaEngine : public QObject {
     std::function<void(bool Start)> Buffering;
   };
 
-  // Parent null: no window of its own is ever shown (the length probe plays media that way).
-  explicit TQtMediaEngine(QWidget* Parent);
+  // Parent null: no window of its own is ever shown (the length probe plays media that way). With
+  // FillParent the picture keeps covering its parent; without, the owner places it.
+  explicit TQtMediaEngine(QWidget* Parent, bool FillParent = true);
   ~TQtMediaEngine() override;
 
   RCallbacks& Callbacks() { return FCallbacks; }

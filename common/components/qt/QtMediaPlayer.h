@@ -1,12 +1,16 @@
 #pragma once
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 
 #include "common/components/MediaPlayer.h"
+#include "common/components/qt/QtMediaControlBar.h"
 #include "common/components/qt/QtMediaEngine.h"
 
 namespace lecture {
 
-// The newer media player component over the Qt media engine.
+// The newer media player component over the Qt media engine. In its host it shows the picture
+// with its own control bar underneath, unless uiMode is "none" (picture only).
 class TQtMediaPlayer : public IMediaPlayer {
  public:
   explicit TQtMediaPlayer(QWidget* Parent);
@@ -22,14 +26,16 @@ class TQtMediaPlayer : public IMediaPlayer {
   bool GetEnableErrorDialogs() const override { return FErrorDialogs; }
   void SetVolume(int Volume) override;
   int GetVolume() const override { return FVolume; }
-  void SetMute(bool Value) override { FEngine->SetMuted(Value); }
+  void SetMute(bool Value) override;
   bool GetMute() const override { return FEngine->Muted(); }
-  // The video widget has no controls of its own, so every mode shows the picture only.
-  void SetUiMode(const std::string& Mode) override { FUiMode = Mode; }
+  // "none" hides the control bar; any other mode shows it.
+  void SetUiMode(const std::string& Mode) override;
   std::string GetUiMode() const override { return FUiMode; }
-  void SetStretchToFit(bool Value) override { FEngine->SetStretch(Value); }
+  // Fit: the picture fills the area. Off: the picture at its own size, centred, shrunk (keeping its
+  // shape) only where the area is smaller.
+  void SetStretchToFit(bool Value) override;
   bool GetStretchToFit() const override { return FEngine->Stretch(); }
-  void SetFullScreen(bool Value) override { FEngine->SetFullScreen(Value); }
+  void SetFullScreen(bool Value) override;
   bool GetFullScreen() const override { return FEngine->FullScreen(); }
   void Play() override { FEngine->Play(); }
   void Pause() override { FEngine->Pause(); }
@@ -41,14 +47,25 @@ class TQtMediaPlayer : public IMediaPlayer {
   int GetImageSourceHeight() const override { return FEngine->ImageSourceHeight(); }
   int GetBufferingProgress() const override { return FEngine->BufferingProgress(); }
   int GetPlayState() const override { return StateCode(FEngine->State()); }
-  void SetVisible(bool Value) override { FEngine->SetVisible(Value); }
+  void SetVisible(bool Value) override;
   void SetFocus() override { FEngine->SetFocus(); }
 
   static int StateCode(TQtMediaEngine::EState State);
   TQtMediaEngine& Engine() { return *FEngine; }
+  // The bar, or nullptr once the host has freed the component's window.
+  TQtMediaControlBar* ControlBar() const { return FBar; }
+  // Where the picture sits inside the component's window.
+  QWidget* VideoArea() const { return FArea; }
 
  private:
+  class TPlacer;
+  void PlaceVideo();
+
+  // The component's window in its host (picture area over the bar); the host may free it first.
+  QPointer<QWidget> FFrame;
+  QPointer<QWidget> FArea;
   std::unique_ptr<TQtMediaEngine> FEngine;
+  QPointer<TQtMediaControlBar> FBar;
   REvents FEvents;
   bool FErrorDialogs = true;
   int FVolume = 100;

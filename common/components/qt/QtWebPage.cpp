@@ -1,6 +1,7 @@
 #include "common/components/qt/QtWebPage.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -39,7 +40,14 @@ TQtWebPage::~TQtWebPage() {
 
 void TQtWebPage::Navigate(const std::string& Url) {
   const QString text = QString::fromStdString(Url).trimmed();
-  const QUrl url = QUrl::fromUserInput(text, QString(), QUrl::AssumeLocalFile);
+  QUrl url = QUrl::fromUserInput(text, QString(), QUrl::AssumeLocalFile);
+  // A local page followed by "#place" is that page at that place, unless a file is named so.
+  const qsizetype mark = text.indexOf(QLatin1Char('#'));
+  if (url.isLocalFile() && mark > 0 && !QFileInfo::exists(url.toLocalFile()) &&
+      QFileInfo::exists(text.left(mark))) {
+    url = QUrl::fromLocalFile(text.left(mark));
+    url.setFragment(text.mid(mark + 1));
+  }
   if (text.isEmpty() || !url.isValid()) throw EComponentError("cannot navigate to \"" + Url + "\"");
   if (!FView) throw EComponentError("the page's window is gone");
   // Busy from the call on, as the page's own start of loading only comes with the event loop.

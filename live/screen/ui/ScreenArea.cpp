@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "live/screen/Session.h"
 #include "live/screen/global.h"
 
 namespace tovik {
@@ -113,7 +114,10 @@ void TScreenArea::ShowPicture() {
 }
 
 void TScreenArea::DBufPaintBoxScreenResize() {
-  if (FSessionRunning && FScrStretch && Upper(CurrentResourceType.Get()) == "SCR") PostShowResource();
+  // Whether a session runs, not whether the surface flips by itself: a screen-only session never
+  // turns flipping on, and its stretched picture must follow the area all the same.
+  if (SessionState != ssStopped && FScrStretch && Upper(CurrentResourceType.Get()) == "SCR")
+    PostShowResource();
 }
 
 }  // namespace tovik

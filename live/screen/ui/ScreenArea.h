@@ -20,8 +20,6 @@ class TScreenArea : public QWidget {
   // The ScrStretch property: stretch pictures over the surface instead of showing them at their
   // own size with scroll bars.
   bool FScrStretch = false;
-  // Whether a session runs; resizing redraws a stretched picture only then.
-  bool FSessionRunning = false;
 
   TScrollBox* ScrollBoxScreen;
   TDBufPaintBox* DBufPaintBoxScreen;

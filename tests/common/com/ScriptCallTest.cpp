@@ -54,6 +54,10 @@ TEST(ScriptCallTest, ParsesEveryKindOfLine) {
   RScriptLine shot = ParseScriptLine("screenshot /tmp/out dir/shot.png  ");
   EXPECT_EQ(shot.Kind, RScriptLine::Screenshot);
   EXPECT_EQ(shot.Path, "/tmp/out dir/shot.png");
+  RScriptLine resize = ParseScriptLine("resize 1280 900");
+  EXPECT_EQ(resize.Kind, RScriptLine::Resize);
+  EXPECT_EQ(resize.Width, 1280);
+  EXPECT_EQ(resize.Height, 900);
   for (auto [line, button] : {std::pair{"answer OK", "OK"},
                               {"answer  cancel ", "Cancel"},
                               {"answer YES", "Yes"},
@@ -65,9 +69,29 @@ TEST(ScriptCallTest, ParsesEveryKindOfLine) {
 }
 
 TEST(ScriptCallTest, RejectsMalformedLines) {
-  for (const char* line : {"Play(", "Play(1,)", "= 3", "A = ", "A = \"open", "A = \"bad \\n escape\"",
-                           "A = maybe", "A = 99999999999", "A B", "wait -5", "wait soon", "A = {1, 2", "1abc",
-                           "answer Maybe", "answer OK Cancel", "A = 1e", "A = 2e+", "A = 1e400"}) {
+  for (const char* line : {"Play(",
+                           "Play(1,)",
+                           "= 3",
+                           "A = ",
+                           "A = \"open",
+                           "A = \"bad \\n escape\"",
+                           "A = maybe",
+                           "A = 99999999999",
+                           "A B",
+                           "wait -5",
+                           "wait soon",
+                           "A = {1, 2",
+                           "1abc",
+                           "answer Maybe",
+                           "answer OK Cancel",
+                           "resize 10",
+                           "resize 0 10",
+                           "resize 10 20000",
+                           "resize 10 20 30",
+                           "resize 1.5 2",
+                           "A = 1e",
+                           "A = 2e+",
+                           "A = 1e400"}) {
     SCOPED_TRACE(line);
     EXPECT_THROW(ParseScriptLine(line), EScriptSyntax);
   }

@@ -14,6 +14,7 @@
 #include "live/control/TovikProj.h"
 #include "live/control/TovikProjTypeLib.h"
 #include "live/screen/LiveTimeline.h"
+#include "live/screen/global.h"
 #include "tests/support/FakeComponentFactory.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtTestApp.h"
@@ -286,6 +287,58 @@ TEST_F(TovikControlTest, UnusableConfigurationsShowTheirBoxAndFailStart) {
     EXPECT_TRUE(Failed(e.Code()));
   }
   EXPECT_EQ(SessionState, ssStopped);
+}
+
+TEST_F(TovikControlTest, PagesOfTheScreenAreShownInTheFormsWebView) {
+  ASSERT_EQ(Factory->WebPages().size(), 1u);
+  TFakeWebPage* page = Factory->WebPages()[0];
+  EXPECT_EQ(page->Parent, Child("WebBrowser"));
+  for (const char* type : {"HTML", "PIC", "URL"}) {
+    CurrentResourceType.Set(type);
+    CurrentResourceUrl.Set(std::string("http://teacher/") + type + ".htm");
+    PostShowResource();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(page->Location, std::string("http://teacher/") + type + ".htm");
+    EXPECT_FALSE(Child("PanelWebBrowser")->isHidden());
+  }
+  // The session's own navigations reach the same view: stopping a live session blanks it.
+  Put(u"FLivingBr",
+      TVariant::FromUtf8(
+          Dir.Write("LivingBr.xml", "<l><i a0='' a1='' a2='' a3='' a4='m.wmv' a5='' a6=''/></l>").string()));
+  Put(u"mode", int32_t(0));
+  CallMethod(Control.Get(), u"Start");
+  ASSERT_EQ(SessionState, ssLive);
+  CallMethod(Control.Get(), u"Stop");
+  EXPECT_EQ(page->Location, "about:blank");
+}
+
+TEST(TovikControlCreation, BringsUpItsOwnComponentsWhenTheHostHasNone) {
+  SetComponentFactory(nullptr);
+  auto fakes = std::make_shared<TFakeComponentFactory>();
+  int hooked = 0;
+  SetControlCreationHook([&] {
+    ++hooked;
+    SetComponentFactory(fakes);
+  });
+  auto make = [] {
+    void* out = nullptr;
+    EXPECT_EQ(TovikProjServer().GetClassObject(CLSID_Tovik, IID_IClassFactory, &out), S_OK);
+    auto factory = TComPtr<IClassFactory>::Attach(static_cast<IClassFactory*>(out));
+    void* object = nullptr;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &object), S_OK);
+    return TComPtr<IDispatch>::Attach(static_cast<IDispatch*>(object));
+  };
+  {
+    auto control = make();
+    EXPECT_EQ(hooked, 1);
+    EXPECT_EQ(fakes->WebPages().size(), 1u);  // the form's web view came from the library's components
+  }
+  {
+    auto control = make();  // a host's own components are kept
+    EXPECT_EQ(hooked, 1);
+  }
+  SetControlCreationHook(nullptr);
+  SetComponentFactory(nullptr);
 }
 
 }  // namespace

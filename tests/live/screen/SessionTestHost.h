@@ -12,6 +12,7 @@
 
 #include "common/platform/VirtualScheduler.h"
 #include "live/screen/LiveTimeline.h"
+#include "live/screen/OnDemandIndex.h"
 #include "live/screen/Session.h"
 
 namespace tovik::test {
@@ -70,6 +71,13 @@ class TSessionTestHost : public ISessionHost {
   void ShowVideoOnly() override { Log.push_back("video only"); }
   void ShowScreenOnly() override { Log.push_back("screen only"); }
   void ResetVolumeKnobs(bool both) override { Log.push_back(both ? "volume both" : "volume"); }
+  void AddIndexRows(const std::vector<RIndexRow>& rows) override {
+    IndexRows.insert(IndexRows.end(), rows.begin(), rows.end());
+  }
+  std::uint32_t ShowPosition() override {
+    ++PositionsShown;
+    return PositionMs;
+  }
   bool CreatePlayer() override {
     Log.push_back("create player");
     ++Players;
@@ -105,6 +113,9 @@ class TSessionTestHost : public ISessionHost {
   int32_t ModeValue = 2;
   int32_t Play = 0;
   int Players = 0;
+  std::vector<RIndexRow> IndexRows;
+  std::uint32_t PositionMs = 0;  // what the player reports
+  int PositionsShown = 0;
   std::vector<std::string> Log;
   std::vector<RMessage> Messages;
 };

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QMediaPlayer>
+#include <QVideoSink>
 #include <QWidget>
 #include <fstream>
 #include <iterator>
@@ -248,6 +250,7 @@ class NewerMediaPlayer : public ::testing::Test {
   bool WaitForState(int Code) {
     return WaitFor([&] { return !FStates.empty() && FStates.back() == Code; });
   }
+  QRect Picture() { return FPlayer->Engine().VideoWidget()->geometry(); }
 
   QWidget FHost;
   std::unique_ptr<TQtMediaPlayer> FPlayer;
@@ -332,6 +335,110 @@ TEST_F(NewerMediaPlayer, TakesVolumeMuteAndDisplaySettingsAtOnce) {
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(FPlayer->Engine().VideoWidget(), &escape);
   EXPECT_FALSE(FPlayer->GetFullScreen());
+}
+
+// The player's own control bar and the placing of its picture.
+
+TEST_F(NewerMediaPlayer, ItsButtonsAndSlidersRaiseThePlayersOwnEvents) {
+  FPlayer->SetURL(TestMediaPath("lesson.mkv"));
+  ASSERT_TRUE(WaitForState(IMediaPlayer::psPlaying));
+
+  FPlayer->ControlBar()->PlayPause()->click();
+  ASSERT_TRUE(WaitForState(IMediaPlayer::psPaused));
+  EXPECT_EQ(FPlayer->GetPlayState(), IMediaPlayer::psPaused);
+  FPlayer->ControlBar()->PlayPause()->click();
+  ASSERT_TRUE(WaitForState(IMediaPlayer::psPlaying));
+
+  // A drag of the position slider seeks once, where it is let go.
+  QSlider* slider = FPlayer->ControlBar()->PositionSlider();
+  EXPECT_NEAR(slider->maximum(), 4000, 200) << "the slider spans the media in ms";
+  slider->setSliderDown(true);
+  slider->setValue(1000);
+  slider->setValue(2500);
+  EXPECT_TRUE(FJumps.empty()) << "nothing is sought while the slider is held";
+  slider->setSliderDown(false);
+  ASSERT_TRUE(WaitFor([&] { return !FJumps.empty(); }));
+  ASSERT_EQ(FJumps.size(), 1u);
+  EXPECT_DOUBLE_EQ(FJumps[0].second, 2.5);
+  EXPECT_GE(FPlayer->GetCurrentPosition(), 2.4);
+
+  FPlayer->ControlBar()->StopButton()->click();
+  ASSERT_TRUE(WaitForState(IMediaPlayer::psStopped));
+
+  FPlayer->ControlBar()->MuteButton()->click();
+  EXPECT_TRUE(FPlayer->GetMute());
+  FPlayer->ControlBar()->VolumeSlider()->setValue(30);
+  EXPECT_EQ(FPlayer->GetVolume(), 30);
+  EXPECT_FALSE(FPlayer->GetMute()) << "turning the volume up gives the sound back";
+  // What a program sets shows on the bar, and does not come back as the viewer's action.
+  FPlayer->SetVolume(70);
+  EXPECT_EQ(FPlayer->ControlBar()->VolumeSlider()->value(), 70);
+  EXPECT_EQ(FPlayer->GetVolume(), 70);
+}
+
+TEST_F(NewerMediaPlayer, ShowsUnlessTheModeIsNone) {
+  const struct {
+    const char* Mode;
+    bool Bar;
+  } cases[] = {{"full", true}, {"none", false}, {"mini", true}, {"none", false}, {"full", true}};
+  for (const auto& c : cases) {
+    FPlayer->SetUiMode(c.Mode);
+    EXPECT_EQ(FPlayer->GetUiMode(), c.Mode);
+    EXPECT_EQ(FPlayer->ControlBar()->isVisibleTo(&FHost), c.Bar) << c.Mode;
+    ASSERT_TRUE(WaitFor([&] {
+      return FPlayer->VideoArea()->height() == FHost.height() - (c.Bar ? TQtMediaControlBar::BarHeight : 0);
+    })) << c.Mode
+        << ": the picture takes the room the bar leaves";
+  }
+}
+
+TEST_F(NewerMediaPlayer, FitsThePictureOrShowsItAtItsOwnSizeCentred) {
+  FPlayer->SetUiMode("none");
+  FPlayer->SetURL(TestMediaPath("lesson.mkv"));
+  ASSERT_TRUE(WaitForState(IMediaPlayer::psPlaying));
+  ASSERT_TRUE(WaitFor([&] { return !FPlayer->Engine().VideoWidget()->videoSink()->videoSize().isEmpty(); }));
+  const struct {
+    QSize Host;
+    bool Fit;
+    QRect Picture;
+  } cases[] = {
+      {{640, 480}, true, {0, 0, 640, 480}},
+      {{640, 480}, false, {160, 120, 320, 240}},
+      // Smaller than the picture: shrunk to the area, keeping its shape.
+      {{200, 300}, false, {0, 75, 200, 150}},
+      {{200, 300}, true, {0, 0, 200, 300}},
+  };
+  for (const auto& c : cases) {
+    FHost.resize(c.Host);
+    FPlayer->SetStretchToFit(c.Fit);
+    EXPECT_EQ(FPlayer->GetStretchToFit(), c.Fit);
+    ASSERT_TRUE(WaitFor([&] { return Picture() == c.Picture; }))
+        << c.Host.width() << "x" << c.Host.height() << (c.Fit ? " fit" : " own size") << ": picture at "
+        << Picture().x() << "," << Picture().y() << " " << Picture().width() << "x" << Picture().height();
+  }
+}
+
+TEST_F(NewerMediaPlayer, MediaThatCannotBeOpenedNeitherPlaysNorJumps) {
+  FPlayer->SetURL(TestMediaPath("broken.mp4"));
+  ASSERT_TRUE(
+      WaitFor([&] { return FPlayer->Engine().Player()->mediaStatus() == QMediaPlayer::InvalidMedia; }));
+  ASSERT_TRUE(WaitFor([&] { return FPlayer->GetPlayState() == IMediaPlayer::psStopped; }));
+  FStates.clear();
+  FPlayer->Play();
+  FPlayer->SetCurrentPosition(2.0);
+  // Both would be reported from the next turns of the event loop.
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(FJumps.empty());
+  EXPECT_TRUE(FStates.empty());
+  EXPECT_EQ(FPlayer->GetPlayState(), IMediaPlayer::psStopped);
+}
+
+TEST(MediaControlBar, ReadsAsMinutesAndSecondsOrHours) {
+  const struct {
+    double Seconds;
+    const char* Text;
+  } cases[] = {{0, "0:00"}, {4.9, "0:04"}, {65, "1:05"}, {3599, "59:59"}, {3600, "1:00:00"}, {-1, "0:00"}};
+  for (const auto& c : cases) EXPECT_EQ(TQtMediaControlBar::FormatTime(c.Seconds).toStdString(), c.Text);
 }
 
 TEST(OlderMediaPlayer, TakesVolumeInHundredthsOfADecibelAndFullScreenAsDisplaySize) {

@@ -49,6 +49,13 @@ TEST_F(WebPage, IsBusyFromNavigateUntilDocumentComplete) {
   EXPECT_EQ(FCompleted.back(), "about:blank");
 }
 
+TEST_F(WebPage, OpensALocalPageAtThePlaceAfterItsHash) {
+  Load("page.html#second");
+  EXPECT_EQ(FCompleted.back(), "file://" + TestMediaPath("page.html") + "#second");
+  EXPECT_EQ(FPage.Evaluate("document.title").toString(), "page");
+  EXPECT_EQ(FPage.Evaluate("location.hash").toString(), "#second");
+}
+
 TEST_F(WebPage, RefusesAnEmptyAddress) {
   EXPECT_THROW(FPage.Navigate(""), EComponentError);
   EXPECT_THROW(FPage.Navigate("   "), EComponentError);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "live/screen/Picture.h"
+#include "live/screen/Session.h"
 #include "live/screen/global.h"
 #include "live/screen/ui/ScreenArea.h"
 #include "tests/live/screen/PictureFiles.h"
@@ -47,7 +48,7 @@ class ScreenAreaTest : public ::testing::Test {
     Area = std::make_unique<TScreenArea>();
     Area->resize(400, 300);
     Area->DBufPaintBoxScreen->SetAutoFlip(true);
-    Area->FSessionRunning = true;
+    SessionState = ssOnDemand;
     Area->show();
     QApplication::processEvents();
     ScreenWindow = Area.get();
@@ -55,6 +56,7 @@ class ScreenAreaTest : public ::testing::Test {
   }
   void TearDown() override {
     CreateScreenResources(nullptr);
+    SessionState = ssStopped;
     Area.reset();
   }
   QColor Shown(QPoint at) { return Area->DBufPaintBoxScreen->grab().toImage().pixelColor(at); }
@@ -111,22 +113,26 @@ TEST_F(ScreenAreaTest, ResizingPostsARedrawOnlyForAStretchedScreenPictureInASess
   struct Case {
     const char* name;
     bool stretch;
-    bool session;
+    int32_t session;
+    bool flipping;
     const char* type;
     int posted;
   };
   const Case cases[] = {
-      {"stretched picture", true, true, "scr", 1},
-      {"picture at own size", false, true, "SCR", 0},
-      {"stretched page", true, true, "HTML", 0},
-      {"no session", true, false, "SCR", 0},
+      {"stretched picture", true, ssOnDemand, true, "scr", 1},
+      // A screen-only live session never turns the surface's own flipping on.
+      {"stretched picture, screen only", true, ssLive, false, "SCR", 1},
+      {"picture at own size", false, ssLive, true, "SCR", 0},
+      {"stretched page", true, ssLive, true, "HTML", 0},
+      {"no session", true, ssStopped, true, "SCR", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPostCounter counter;
     ScreenWindow = &counter;
     Area->FScrStretch = c.stretch;
-    Area->FSessionRunning = c.session;
+    SessionState = c.session;
+    Area->DBufPaintBoxScreen->SetAutoFlip(c.flipping);
     CurrentResourceType.Set(c.type);
     Area->DBufPaintBoxScreenResize();
     QApplication::processEvents();

@@ -1,0 +1,84 @@
+// lecture play: the recorded player as a ready program. It loads the KalvoraPlayer control library,
+// shows the control in a window titled with the courseware's name, opens the courseware (a file, an
+// XML document packed on the fly, or an http:// address) and plays it; closing the window ends it.
+// With --seconds it runs that long, saves a screenshot when asked, and exits.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "apps/lecture/Command.h"
+#include "apps/lecture/CoursewareInput.h"
+#include "apps/lecture/PlayProgram.h"
+#include "apps/lecture/ReadyProgram.h"
+
+namespace lecture {
+namespace {
+
+RPlayOptions Parse(const std::vector<std::string>& args) {
+  RPlayOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw EUsage(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--live")
+      o.Live = value();
+    else if (a == "--media")
+      o.Media = value();
+    else if (a == "--show-mode")
+      o.ShowMode = ParseInt(a, value(), 0, 2147483647);
+    else if (a == "--seconds")
+      o.Seconds = ParseSeconds(a, value());
+    else if (a == "--screenshot")
+      o.Screenshot = value();
+    else if (!a.empty() && a[0] == '-')
+      throw EUsage("unknown option " + a);
+    else if (o.In.empty())
+      o.In = a;
+    else
+      throw EUsage("more than one courseware");
+  }
+  if (o.In.empty()) throw EUsage("no courseware");
+  const bool http = IsHttpAddress(o.In);
+  if (!o.Live.empty() && !http) throw EUsage("--live needs an http:// courseware address");
+  if (!o.Media.empty() && (!http || !o.Live.empty()))
+    throw EUsage("--media is for an http:// courseware on demand");
+  if (!o.Screenshot.empty() && o.Seconds < 0) throw EUsage("--screenshot needs --seconds");
+  return o;
+}
+
+int Play(const std::vector<std::string>& args) {
+  RPlayOptions o = Parse(args);
+  std::string local = o.In;
+  std::optional<TPackedDocument> packed;
+  if (!IsHttpAddress(o.In)) {
+    if (!std::filesystem::is_regular_file(o.In)) {
+      std::fprintf(stderr, "lecture play: %s: no such courseware file\n", o.In.c_str());
+      return 1;
+    }
+    // The container of a document lies beside it, where the document's resource names lead; a
+    // folder that cannot take it leaves those resources unfound, which is said.
+    const auto folder = std::filesystem::absolute(o.In).parent_path();
+    try {
+      packed.emplace(local, folder);
+    } catch (const std::exception&) {
+      std::fprintf(stderr,
+                   "lecture play: %s cannot take a packed copy; its pages and media will not be found\n",
+                   folder.c_str());
+      packed.emplace(local);
+    }
+  }
+
+  TQtProgram program;
+  return RunPlay(program, o, local, "play");
+}
+
+static TRegisterCommand reg(
+    {"play", "IN [--media ROOT | --live MEDIA] [--show-mode N] [--seconds S [--screenshot FILE.png]]",
+     "watch a recorded lecture (courseware file, XML document or http:// address) in the "
+     "KalvoraPlayer player",
+     Play});
+
+}  // namespace
+}  // namespace lecture

@@ -1,0 +1,3 @@
+#include "tests/support/QtTestApp.h"
+
+LECTURE_QT_TEST_APPLICATION();
