@@ -2,6 +2,7 @@
 // floor of merely inflating and parsing the same bytes, so the cost of the model itself shows as
 // the ratio between the two.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -52,6 +53,7 @@ void LoadCourseware(benchmark::State& state) {
     cw.LoadFromStream(in, false);
     benchmark::DoNotOptimize(cw.Root().StreamCount());
   }
+  state.SetLabel("floor=InflateAndParseFloor");
 }
 
 void RefreshCourseware(benchmark::State& state) {
@@ -63,6 +65,7 @@ void RefreshCourseware(benchmark::State& state) {
     std::istringstream in(c);
     cw.LoadFromStream(in, true);
   }
+  state.SetLabel("floor=InflateAndParseFloor");
 }
 
 // The floor: inflate into one buffer of the declared size and parse it, nothing else.
@@ -77,6 +80,47 @@ void InflateAndParseFloor(benchmark::State& state) {
                uLong(c.size() - 4));
     pugi::xml_document doc;
     benchmark::DoNotOptimize(doc.load_buffer(out.data(), n, pugi::parse_default, pugi::encoding_utf8));
+  }
+}
+
+uint32_t LengthWord(const std::string& c) {
+  return uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |
+         uint32_t(uint8_t(c[3])) << 24;
+}
+
+// The two halves of the floor on their own, and the inflate half done by libdeflate, the inflater
+// the load uses for whole containers.
+void InflateFloor(benchmark::State& state) {
+  const std::string& c = Container();
+  uint32_t length = LengthWord(c);
+  for (auto _ : state) {
+    std::string out(length, '\0');
+    uLongf n = length;
+    uncompress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(c.data() + 4),
+               uLong(c.size() - 4));
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void InflateFloorLibdeflate(benchmark::State& state) {
+  const std::string& c = Container();
+  uint32_t length = LengthWord(c);
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    std::string out(length, '\0');
+    size_t n = 0;
+    libdeflate_zlib_decompress(d, c.data() + 4, c.size() - 4, out.data(), length, &n);
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_decompressor(d);
+}
+
+void ParseFloor(benchmark::State& state) {
+  const std::string xml = kalvora::TDataEncryptDecrypt::DecodeToString(Container());
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    benchmark::DoNotOptimize(
+        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8));
   }
 }
 
@@ -95,6 +139,9 @@ void IndexAt(benchmark::State& state) {
 BENCHMARK(LoadCourseware)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshCourseware)->Unit(benchmark::kMillisecond);
 BENCHMARK(InflateAndParseFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(InflateFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(InflateFloorLibdeflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(IndexAt);
 
 // Prints the ratio of each load to the floor after the usual table.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <semaphore>
+#include <string>
 #include <vector>
 
 #include "live/intake/FrameSplitter.h"
@@ -64,6 +65,7 @@ void BM_Pipeline(benchmark::State& state) {
   state.SetItemsProcessed(datagramCount);
   state.counters["datagrams/s"] =
       benchmark::Counter(static_cast<double>(datagramCount), benchmark::Counter::kIsRate);
+  state.SetLabel("floor=BM_DoubleCopyFloor/" + std::to_string(payload));
 }
 BENCHMARK(BM_Pipeline)->Arg(60000)->Arg(1400)->UseRealTime()->MinTime(2.0);
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -160,6 +161,10 @@ void BM_MulticastReceive(benchmark::State& state) {
       state.counters["kernel_drops"] = static_cast<double>(kernelDrops);
     }
   }
+  // The same traffic into a bare recv() loop is the floor.
+  if (intake)
+    state.SetLabel("floor=BM_MulticastReceive/payload:" + std::to_string(payload) +
+                   "/MBps:" + std::to_string(state.range(1)) + "/intake:0");
 }
 
 void Rates(benchmark::internal::Benchmark* b) {

@@ -4,9 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QPainter>
-#include <random>
 
+#include "bench/DesktopPicture.h"
 #include "live/screen/Picture.h"
 #include "live/screen/ScreenChannel.h"
 #include "live/screen/global.h"
@@ -17,29 +16,8 @@ namespace {
 
 using namespace tovik;
 
-// A desktop: a gradient, windows, and rows of small dark blocks standing in for text.
-QImage Desktop() {
-  QImage image(1920, 1080, QImage::Format_RGB32);
-  QPainter painter(&image);
-  QLinearGradient sky(0, 0, 1920, 1080);
-  sky.setColorAt(0, QColor(40, 80, 160));
-  sky.setColorAt(1, QColor(160, 200, 240));
-  painter.fillRect(image.rect(), sky);
-  std::mt19937 random(7);
-  for (int w = 0; w < 6; ++w) {
-    QRect window(int(random() % 1200), int(random() % 600), 500 + int(random() % 400),
-                 300 + int(random() % 300));
-    painter.fillRect(window, Qt::white);
-    painter.fillRect(window.x(), window.y(), window.width(), 24, QColor(60, 60, 90));
-    for (int y = window.y() + 34; y < window.bottom() - 14; y += 18)
-      for (int x = window.x() + 10; x < window.right() - 10; x += 7)
-        if (random() % 5) painter.fillRect(x, y, 5, 10, QColor(20, 20, 20));
-  }
-  return image;
-}
-
 const test::TPictureBytes& Plain() {
-  static const test::TPictureBytes bytes = test::EncodeJpeg(Desktop(), 85);
+  static const test::TPictureBytes bytes = test::EncodeJpeg(bench::Desktop(), 85);
   return bytes;
 }
 
@@ -101,6 +79,7 @@ void DecodeAndDraw(benchmark::State& state, const test::TPictureBytes& file, TPi
     }
     area.ShowResource();
   }
+  state.SetLabel("floor=BM_BareLibjpegDecode");
 }
 
 void BM_DecodeAndDrawPlain(benchmark::State& state) {
@@ -139,6 +118,7 @@ void BM_FrameHandlerToShown(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(&area, WM_SHOWRESOURCE);
   }
   MulticastMode = false;
+  state.SetLabel("floor=BM_BareLibjpegDecode");
 }
 BENCHMARK(BM_FrameHandlerToShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -34,7 +34,7 @@ function(lecture_test name dir)
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env
     QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
     LECTURE_SOURCE_DIR=${CMAKE_SOURCE_DIR} LECTURE_BINARY_DIR=${CMAKE_BINARY_DIR}
-    TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp)
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp)
   # A property without a value would swallow the next name, so LABELS only when given.
   set(props TIMEOUT 300)
   if(ARG_LABELS)

@@ -10,6 +10,7 @@
 #include "recorded/model/DataEncryptDecrypt.h"
 #include "recorded/model/KelCourseWare.h"
 #include "tests/recorded/model/ScanIndexAt.h"
+#include "tests/support/UnseekableBuffer.h"
 
 namespace {
 
@@ -30,6 +31,27 @@ void Exercise(kalvora::TKelCourseWare& cw) {
   (void)out.SaveToString();
 }
 
+// Both ways of inflating must agree on every container: the same payload, or both refuse it. A
+// stream that can tell its size may be inflated whole; one that cannot never is.
+void CompareInflaters(const std::string& bytes) {
+  std::string whole, streamed;
+  bool wholeOk = true, streamedOk = true;
+  try {
+    std::istringstream in(bytes);
+    kalvora::TDataEncryptDecrypt::DecodeStream(in, whole);
+  } catch (const kalvora::EContainerError&) {
+    wholeOk = false;
+  }
+  try {
+    lecture::test::TUnseekableBuffer buf(bytes);  // always inflated as a stream
+    std::istream in(&buf);
+    kalvora::TDataEncryptDecrypt::DecodeStream(in, streamed);
+  } catch (const kalvora::EContainerError&) {
+    streamedOk = false;
+  }
+  if (wholeOk != streamedOk || (wholeOk && whole != streamed)) __builtin_trap();
+}
+
 template <typename Load>
 void TryLoad(kalvora::TKelCourseWare& cw, Load load) {
   try {
@@ -43,6 +65,7 @@ void TryLoad(kalvora::TKelCourseWare& cw, Load load) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
+  CompareInflaters(bytes);
 
   // As a container, loaded and then reloaded live.
   {

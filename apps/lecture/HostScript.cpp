@@ -246,4 +246,24 @@ int RunHostScript(std::istream& in, IDispatch* object, QWidget* window, const ch
   return failed;
 }
 
+bool ScriptRunSucceeded(std::istream& in, const std::string& source, int failed, const std::string& command) {
+  if (in.bad()) {
+    std::fprintf(stderr, "lecture %s: cannot read all of %s\n", command.c_str(), source.c_str());
+    return false;
+  }
+  if (failed > 0) {
+    std::fprintf(stderr, "lecture %s: %d script line%s failed\n", command.c_str(), failed, failed == 1 ? "" : "s");
+    return false;
+  }
+  return true;
+}
+
+bool RunStartedProgram(TTimedRun& run, TInputFile* script, IDispatch* control, QWidget& window,
+                       const std::string& command) {
+  if (!script) return run.Exec();
+  TEventPrinter events(control);
+  const int failed = RunHostScript(script->Stream(), control, &window, command.c_str(), [&] { return run.Ended(); });
+  return ScriptRunSucceeded(script->Stream(), script->Path(), failed, command);
+}
+
 }  // namespace lecture

@@ -16,8 +16,10 @@
 #include <functional>
 #include <istream>
 
+#include "apps/lecture/ReadyProgram.h"
 #include "common/com/Dispatch.h"
 #include "common/com/TypeInfo.h"
+#include "common/platform/AtomicFile.h"
 
 namespace lecture {
 
@@ -45,5 +47,17 @@ class TEventPrinter {
 // that failed, answers that no box took included; each of those is said on standard error.
 int RunHostScript(std::istream& in, IDispatch* object, QWidget* window, const char* program,
                   const std::function<bool()>& stop = {});
+
+// Says on standard error, after "lecture COMMAND: ", why a script run from source (a file's name)
+// failed: in could not be read whole, or failed lines failed. True when it did not fail.
+bool ScriptRunSucceeded(std::istream& in, const std::string& source, int failed, const std::string& command);
+
+// A ready program's run once its viewer started: the lines of script (when there is one) against
+// control shown in window, its events printed meanwhile, the program ending after the last line or when run ends; without a
+// script, until run ends or the window is closed. False when the run failed, said on standard
+// error after "lecture COMMAND: ": a line failed, the script could not be read whole, or the
+// screenshot could not be saved.
+bool RunStartedProgram(TTimedRun& run, TInputFile* script, IDispatch* control, QWidget& window,
+                       const std::string& command);
 
 }  // namespace lecture

@@ -50,18 +50,9 @@ int Host(const std::vector<std::string>& args) {
   window.Release();
   object.Reset();
   QCoreApplication::processEvents();
-  if (file) {
-    std::istream& in = file->Stream();
-    if (in.bad()) {
-      std::fprintf(stderr, "lecture host: cannot read all of %s\n", args[1].c_str());
-      return 1;
-    }
-  }
-  if (failed > 0) {
-    std::fprintf(stderr, "lecture host: %d script line%s failed\n", failed, failed == 1 ? "" : "s");
-    return 1;
-  }
-  return 0;
+  return ScriptRunSucceeded(file ? file->Stream() : std::cin, file ? args[1] : "standard input", failed, "host")
+             ? 0
+             : 1;
 }
 
 TRegisterCommand reg(

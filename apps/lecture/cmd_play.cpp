@@ -6,36 +6,16 @@
 // it runs a host script against the control and exits after its last line.
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/CoursewareInput.h"
-#include "apps/lecture/HostScript.h"
+#include "apps/lecture/PlayProgram.h"
 #include "apps/lecture/ReadyProgram.h"
-#include "apps/lecture/ViewerWindow.h"
-#include "common/com/ComError.h"
-#include "common/platform/AtomicFile.h"
-#include "recorded/model/KelUtils.h"
-#include "recorded/userdata/UserData.h"
+#include "apps/lecture/ViewerKeys.h"
 
 namespace lecture {
 namespace {
-
-struct RPlayOptions {
-  std::string In;
-  std::string Live;   // the live media address: a live courseware
-  std::string Media;  // the media root of an on-demand courseware
-  std::string Screenshot;
-  std::string Script;
-  int ShowMode = 0;
-  double Seconds = -1;
-  bool FromStart = false;
-};
-
-bool IsHttpAddress(const std::string& s) {
-  return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
-}
 
 RPlayOptions Parse(const std::vector<std::string>& args) {
   RPlayOptions o;
@@ -77,53 +57,8 @@ RPlayOptions Parse(const std::vector<std::string>& args) {
   return o;
 }
 
-// The courseware's name as a person reads it: the file's name, or the last piece of the address.
-std::string CoursewareName(const std::string& in) {
-  std::string name = in.substr(0, in.find_first_of("?#"));
-  while (!name.empty() && name.back() == '/') name.pop_back();
-  const auto slash = name.find_last_of('/');
-  name = slash == std::string::npos ? name : name.substr(slash + 1);
-  return name.empty() ? in : name;
-}
-
-// Opens the courseware the options name in the control.
-void Open(IDispatch* player, const RPlayOptions& o, const std::string& local) {
-  if (!o.Live.empty()) {
-    CallMethod(player, u"SetLiveCourseware", {TVariant::FromUtf8(o.In), TVariant::FromUtf8(o.Live)});
-  } else if (IsHttpAddress(o.In)) {
-    // Without a media root the media lie beside the courseware.
-    const std::string media = o.Media.empty() ? kalvora::UrlFolder(o.In) : o.Media;
-    CallMethod(player, u"SetHttpCourseware", {TVariant::FromUtf8(o.In), TVariant::FromUtf8(media)});
-  } else {
-    PutProperty(player, u"CourseWare", TVariant::FromUtf8(local));
-  }
-}
-
-// Starts where the viewer stopped last time, unless that was near the end or the person asked
-// for the start.
-void Resume(TViewerActions& actions, bool fromStart) {
-  IViewerControl* viewer = actions.Viewer();
-  std::int32_t stored = 0;
-  if (fromStart || !viewer || viewer->GetResumePosition(&stored) != S_OK) return;
-  const RViewerStatus status = actions.Status();
-  const std::uint32_t start =
-      kalvora::ResumeStart(static_cast<std::uint32_t>(std::max(stored, 0)), static_cast<std::uint32_t>(status.Length));
-  if (start > 0) actions.SeekTo(static_cast<std::int32_t>(start));
-}
-
-// Keeps the place to come back to; a place that cannot be kept is said, the run stands.
-void KeepPlace(TViewerActions& actions) {
-  IViewerControl* viewer = actions.Viewer();
-  RExcepInfo error;
-  if (viewer && Failed(viewer->StoreResumePosition(&error)))
-    std::fprintf(stderr, "lecture play: the place to come back to was not kept: %s\n",
-                 ToUtf8(error.Description).c_str());
-}
-
 int Play(const std::vector<std::string>& args) {
   RPlayOptions o = Parse(args);
-  std::unique_ptr<TInputFile> script;
-  if (!o.Script.empty()) script = std::make_unique<TInputFile>(o.Script, kMaxScriptBytes);
   std::string local = o.In;
   std::optional<TPackedDocument> packed;
   if (!IsHttpAddress(o.In)) {
@@ -148,60 +83,7 @@ int Play(const std::vector<std::string>& args) {
   }
 
   TQtProgram program;
-  int status = 0;
-  {
-    TComPtr<IDispatch> player;
-    try {
-      player = CreateFromLibrary("KalvoraPlayer", "KalvoraPlayerForm");
-      if (o.ShowMode != 0)
-        PutProperty(player.Get(), u"ShowMode", TVariant(static_cast<std::int32_t>(o.ShowMode)));
-    } catch (const EComError& e) {
-      std::fprintf(stderr, "lecture play: %s\n", e.what());
-      return 1;
-    }
-    TControlWindow window(QString::fromStdString(CoursewareName(o.In)));
-    window.Embed(player.Get());
-    TViewerWindow viewer(window, player.Get(), true, "play");
-    window.show();
-    // Armed before the opening, which may wait on the network with the window alive.
-    TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, "play");
-    bool opened = false;
-    try {
-      viewer.SetBusy("Opening " + CoursewareName(o.In) + " ...");
-      Open(player.Get(), o, local);
-      opened = true;
-      viewer.SetBusy("");
-      CallMethod(player.Get(), u"Play");
-      Resume(viewer.Actions(), o.FromStart);
-    } catch (const EComError& e) {
-      viewer.SetBusy("");
-      std::fprintf(stderr, "lecture play: cannot play %s: %s\n", o.In.c_str(), e.what());
-      status = 1;
-    }
-    if (status == 0 && script) {
-      const int failed =
-          RunHostScript(script->Stream(), player.Get(), &window, "play", [&] { return run.Ended(); });
-      if (script->Stream().bad()) {
-        std::fprintf(stderr, "lecture play: cannot read all of %s\n", o.Script.c_str());
-        status = 1;
-      } else if (failed > 0) {
-        std::fprintf(stderr, "lecture play: %d script line%s failed\n", failed, failed == 1 ? "" : "s");
-        status = 1;
-      }
-    } else if (status == 0 && !run.Exec()) {
-      status = 1;
-    }
-    if (opened) KeepPlace(viewer.Actions());
-    try {
-      CallMethod(player.Get(), u"Close");
-    } catch (const EComError&) {
-      // Closing is only tidying up; the run's answer stands.
-    }
-    // The player goes before the window that holds its form.
-    window.Release();
-    player = nullptr;
-  }
-  return status;
+  return RunPlay(program, o, local, "play");
 }
 
 static TRegisterCommand reg(

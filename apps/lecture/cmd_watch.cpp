@@ -3,26 +3,13 @@
 // keys work in its window. With --seconds it stops after that long (taking a screenshot first when
 // asked) and exits; with --script it runs a host script against the control and exits after its
 // last line.
-#include <cstdio>
-
 #include "apps/lecture/Command.h"
-#include "apps/lecture/HostScript.h"
 #include "apps/lecture/ReadyProgram.h"
-#include "apps/lecture/ViewerWindow.h"
-#include "common/com/ComError.h"
-#include "common/platform/AtomicFile.h"
+#include "apps/lecture/ViewerKeys.h"
+#include "apps/lecture/WatchProgram.h"
 
 namespace lecture {
 namespace {
-
-struct RWatchOptions {
-  std::string Config, Media, Index, Screenshot, Script;
-  int Mode = 2;
-  int Skin = 0;
-  int VideoAlign = 1;
-  bool Stretch = false;
-  double Seconds = -1;
-};
 
 RWatchOptions Parse(const std::vector<std::string>& args) {
   RWatchOptions o;
@@ -67,71 +54,8 @@ RWatchOptions Parse(const std::vector<std::string>& args) {
 
 int Watch(const std::vector<std::string>& args) {
   RWatchOptions o = Parse(args);
-  std::unique_ptr<TInputFile> script;
-  if (!o.Script.empty()) script = std::make_unique<TInputFile>(o.Script, kMaxScriptBytes);
   TQtProgram program;
-
-  int status = 0;
-  {
-    TComPtr<IDispatch> viewer;
-    try {
-      // The control straight from its library, so that watching needs no registration.
-      viewer = CreateFromLibrary("TovikProj", "Tovik");
-      PutProperty(viewer.Get(), u"SkinType", TVariant(int32_t(o.Skin)));
-      PutProperty(viewer.Get(), u"VideoAlign", TVariant(int32_t(o.VideoAlign)));
-      PutProperty(viewer.Get(), u"ScrStretch", TVariant(o.Stretch));
-      if (!o.Config.empty()) {
-        PutProperty(viewer.Get(), u"BroadCastType", TVariant(int32_t(0)));
-        PutProperty(viewer.Get(), u"FLivingBr", TVariant::FromUtf8(o.Config));
-        PutProperty(viewer.Get(), u"mode", TVariant(int32_t(o.Mode)));
-      } else {
-        PutProperty(viewer.Get(), u"BroadCastType", TVariant(int32_t(1)));
-        PutProperty(viewer.Get(), u"URLMedia", TVariant::FromUtf8(o.Media));
-        PutProperty(viewer.Get(), u"URLKel", TVariant::FromUtf8(o.Index));
-      }
-    } catch (const EComError& e) {
-      std::fprintf(stderr, "lecture watch: %s\n", e.what());
-      return 1;
-    }
-
-    TControlWindow window("lecture watch");
-    window.Embed(viewer.Get());
-    TViewerWindow keys(window, viewer.Get(), false, "watch");
-    window.show();
-
-    // Armed before the start, which may wait on the network with the window alive.
-    TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, "watch");
-    try {
-      CallMethod(viewer.Get(), u"Start");
-    } catch (const EComError& e) {
-      std::fprintf(stderr, "lecture watch: the viewing could not start: %s\n", e.what());
-      status = 1;
-    }
-    if (status == 0) {
-      if (script) {
-        const int failed =
-            RunHostScript(script->Stream(), viewer.Get(), &window, "watch", [&] { return run.Ended(); });
-        if (script->Stream().bad()) {
-          std::fprintf(stderr, "lecture watch: cannot read all of %s\n", o.Script.c_str());
-          status = 1;
-        } else if (failed > 0) {
-          std::fprintf(stderr, "lecture watch: %d script line%s failed\n", failed, failed == 1 ? "" : "s");
-          status = 1;
-        }
-      } else if (!run.Exec()) {
-        status = 1;
-      }
-      try {
-        CallMethod(viewer.Get(), u"Stop");
-      } catch (const EComError& e) {
-        std::fprintf(stderr, "lecture watch: Stop failed: %s\n", e.what());
-      }
-    }
-    // The viewer goes before the window that holds its form.
-    window.Release();
-    viewer = nullptr;
-  }
-  return status;
+  return RunWatch(program, o, "watch");
 }
 
 static TRegisterCommand reg(

@@ -101,6 +101,16 @@ class TParser {
       decimal |= FText[FPos] == '.';
       ++FPos;
     }
+    // An exponent, as large and small numbers are written back ("1.2e+49").
+    if (FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
+      std::size_t e = FPos + 1;
+      if (e < FText.size() && (FText[e] == '-' || FText[e] == '+')) ++e;
+      if (e < FText.size() && std::isdigit(static_cast<unsigned char>(FText[e]))) {
+        while (e < FText.size() && std::isdigit(static_cast<unsigned char>(FText[e]))) ++e;
+        FPos = e;
+        decimal = true;
+      }
+    }
     std::string digits(FText.substr(b, FPos - b));
     char* end = nullptr;
     if (decimal) {

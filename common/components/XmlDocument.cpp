@@ -84,55 +84,69 @@ std::string FormatParseError(const pugi::xml_parse_result& r) {
   return std::string("XML parse error: ") + r.description() + " at offset " + std::to_string(r.offset);
 }
 
+bool SameName(const char* a, const char* b) {
+  for (; *a; ++a, ++b)
+    if (*a != *b) return false;
+  return *b == '\0';
+}
+
 bool HasDuplicateAttribute(const pugi::xml_node& e) {
   // Elements carry a handful of attributes: compare them pairwise without allocating, and sort
-  // only the rare long lists.
+  // only the rare long lists. The walk ends at the empty name of the null attribute after the
+  // last (a parsed attribute always has a name), which spares a library call per attribute.
   constexpr size_t kFew = 8;
   const char* few[kFew];
   size_t n = 0;
   pugi::xml_attribute a = e.first_attribute();
-  for (; a && n < kFew; a = a.next_attribute()) {
+  const char* name = a.name();
+  for (; *name && n < kFew; a = a.next_attribute(), name = a.name()) {
     for (size_t i = 0; i < n; ++i) {
-      if (std::strcmp(few[i], a.name()) == 0) return true;
+      if (SameName(few[i], name)) return true;
     }
-    few[n++] = a.name();
+    few[n++] = name;
   }
-  if (!a) return false;
+  if (!*name) return false;
   std::vector<std::string_view> names(few, few + n);
-  for (; a; a = a.next_attribute()) names.emplace_back(a.name());
+  for (; *name; a = a.next_attribute(), name = a.name()) names.emplace_back(name);
   std::sort(names.begin(), names.end());
   return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
 // What pugixml lets through but a well-formed document may not have: nesting deeper than we
-// accept, a second document element, an attribute given twice. The walk is
-// iterative, as a hostile document may nest far deeper than the stack allows recursion.
-std::string WellFormednessError(const pugi::xml_document& doc, int limit) {
-  int roots = 0;
-  for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
-    if (top.type() == pugi::node_element && ++roots > 1)
-      return "XML document has more than one document element";
+// accept, a second document element, an attribute given twice. pugixml's own walk is iterative,
+// as a hostile document may nest far deeper than the stack allows recursion, and it moves through
+// the tree without a library call per step.
+class TWellFormednessWalker : public pugi::xml_tree_walker {
+ public:
+  explicit TWellFormednessWalker(int limit) : FLimit(limit) {}
+  bool for_each(pugi::xml_node& node) override {
+    // depth() counts from 0 for the document's own children.
+    if (depth() >= FLimit) {
+      Error = "XML document nested deeper than " + std::to_string(FLimit) + " levels";
+      return false;
+    }
+    if (node.type() != pugi::node_element) return true;
+    if (depth() == 0 && ++FRoots > 1) {
+      Error = "XML document has more than one document element";
+      return false;
+    }
+    if (HasDuplicateAttribute(node)) {
+      Error = std::string("XML element <") + node.name() + "> has an attribute given twice";
+      return false;
+    }
+    return true;
   }
-  pugi::xml_node node = doc.first_child();
-  int depth = 1;
-  while (node) {
-    if (depth > limit) return "XML document nested deeper than " + std::to_string(limit) + " levels";
-    if (node.type() == pugi::node_element && node.first_attribute() && HasDuplicateAttribute(node)) {
-      return std::string("XML element <") + node.name() + "> has an attribute given twice";
-    }
-    if (node.first_child()) {
-      node = node.first_child();
-      depth++;
-      continue;
-    }
-    while (node && !node.next_sibling()) {
-      node = node.parent();
-      depth--;
-      if (node == doc) return "";
-    }
-    if (node) node = node.next_sibling();
-  }
-  return "";
+  std::string Error;
+
+ private:
+  const int FLimit;
+  int FRoots = 0;
+};
+
+std::string WellFormednessError(pugi::xml_document& doc, int limit) {
+  TWellFormednessWalker walker(limit);
+  doc.traverse(walker);
+  return walker.Error;
 }
 
 }  // namespace

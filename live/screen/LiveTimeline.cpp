@@ -151,12 +151,22 @@ void LoadLiveIndex(const std::string& address, lecture::IMessagePump* pump) {
   } catch (...) {
     return;
   }
+  RLiveIndex index;
+  if (!ReadLiveIndex(bytes, index)) {
+    NextIncrementNumber = 0;
+    return;
+  }
+  for (const RIncrement& e : index.Entries) AddResource(e.Url, e.Curl, e.Time, e.Type, 0, nullptr);
+  NextIncrementNumber = index.NextIncrement;
+}
+
+bool ReadLiveIndex(std::string_view bytes, RLiveIndex& out) {
+  out = RLiveIndex();
   lecture::TXmlDocument doc;
   try {
     doc.LoadFromBytes(bytes);
   } catch (...) {
-    NextIncrementNumber = 0;
-    return;
+    return false;
   }
   lecture::TXmlNode root = doc.DocumentElement();
   std::vector<lecture::TXmlNode> children;
@@ -168,8 +178,8 @@ void LoadLiveIndex(const std::string& address, lecture::IMessagePump* pump) {
     std::int64_t time = 0;
     // An entry without a time cannot be placed on the time line.
     if (!ParseInt64(AttributeAt(c, 0), time)) continue;
-    AddResource(AttributeAt(c, 1), AttributeAt(c, 2), static_cast<std::uint32_t>(time), AttributeAt(c, 3), 0,
-                nullptr);
+    out.Entries.push_back(
+        {static_cast<std::uint32_t>(time), AttributeAt(c, 1), AttributeAt(c, 2), AttributeAt(c, 3)});
   }
 
   std::int32_t next = 0;
@@ -185,7 +195,8 @@ void LoadLiveIndex(const std::string& address, lecture::IMessagePump* pump) {
       if (dot == std::string::npos || !ParseInt32(location.substr(at + 7, dot - at - 7), next)) next = 0;
     }
   }
-  NextIncrementNumber = next;
+  out.NextIncrement = next;
+  return true;
 }
 
 bool ReadIncrement(const std::string& text, RIncrement& out) {
@@ -214,6 +225,10 @@ std::string FetchText(const std::string& url) {
   } catch (...) {
     return {};
   }
+  return IncrementText(body);
+}
+
+std::string IncrementText(std::string_view body) {
   if (body.find('\0') != std::string::npos) return {};  // not a text file
   std::string text;
   std::size_t start = 0;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/platform/Thread.h"
 #include "live/screen/Session.h"
@@ -34,13 +36,22 @@ inline std::string IncrementFileName(std::int32_t n) {
   return "resource/screen/inc" + std::to_string(n) + ".dat";
 }
 
-// The four values of an increment file.
+// The four values of an increment file, or of an entry of the live index.
 struct RIncrement {
   std::uint32_t Time = 0;
   std::string Url;
   std::string Curl;
   std::string Type;
 };
+
+// What the live index says: its last 100 entries that have a time, in order, and the number of
+// the increment file to fetch first.
+struct RLiveIndex {
+  std::vector<RIncrement> Entries;
+  std::int32_t NextIncrement = 0;
+};
+// Reads the bytes of a live index; false when they are not an XML document.
+bool ReadLiveIndex(std::string_view bytes, RLiveIndex& out);
 // Reads "time=", "url=", "curl=" and "type=" values, each ended by "#". False when the time is
 // missing or not a 64-bit decimal number or the url is missing; a missing curl is empty and a
 // missing or empty type reads as "SCR".
@@ -49,6 +60,8 @@ bool ReadIncrement(const std::string& text, RIncrement& out);
 // A blocking GET of a small text file, its lines joined by line breaks; empty on any failure,
 // including a body that is not text or is larger than any increment file could be.
 std::string FetchText(const std::string& url);
+// A fetched body as that text: empty when it is not text (it holds a NUL byte).
+std::string IncrementText(std::string_view body);
 inline constexpr std::size_t kMaxIncrementFile = 64 * 1024;
 
 // Pauses of the increment loader, in ms. Programs keep the defaults; tests shorten them.

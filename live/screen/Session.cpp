@@ -173,14 +173,21 @@ RLiveConfiguration LoadConfiguration(ISessionHost& host, const std::string& addr
     }
   }
 
+  if (const char* why = ReadConfiguration(address, bytes, result)) return fail(why);
+  return result;
+}
+
+const char* ReadConfiguration(const std::string& address, std::string_view bytes,
+                              RLiveConfiguration& result) {
+  result = RLiveConfiguration();
   lecture::TXmlDocument doc;
   try {
     doc.LoadFromBytes(bytes);
   } catch (...) {
-    return fail(kConfigNotXml);
+    return kConfigNotXml;
   }
   lecture::TXmlNode root = doc.DocumentElement();
-  if (!root || root.ChildNodeCount() == 0) return fail(kConfigEmpty);
+  if (!root || root.ChildNodeCount() == 0) return kConfigEmpty;
 
   int mediaAt = -1, screenAt = -1;
   if (EndsWith(address, "xml")) {
@@ -201,7 +208,7 @@ RLiveConfiguration LoadConfiguration(ISessionHost& host, const std::string& addr
     result.Screen = first.Attribute(screenAt).second;
   }
   result.Ok = true;
-  return result;
+  return nullptr;
 }
 
 bool StartLive(ISessionHost& host, int32_t mode, std::string* why) {

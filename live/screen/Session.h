@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/platform/MulticastClient.h"
@@ -113,6 +114,10 @@ void CreateSessionResources(ISessionHost& host);
 // Shows one of the four "infomation" boxes and returns Ok false when the document cannot be had,
 // parsed or has nothing in it; throws ESessionError when its first element is too short.
 RLiveConfiguration LoadConfiguration(ISessionHost& host, const std::string& address);
+// The reading of the document's bytes: null with the addresses in result, or the message that
+// says why the document cannot be used (kConfigNotXml, kConfigEmpty). Throws ESessionError when
+// its first element is too short. The address decides which attributes hold the two addresses.
+const char* ReadConfiguration(const std::string& address, std::string_view bytes, RLiveConfiguration& result);
 bool StartLive(ISessionHost& host, int32_t mode, std::string* why = nullptr);
 // Joins the group host on port and feeds its datagrams to ScreenFrontEnd.
 void OpenMulticast(const std::string& host, uint16_t port);

@@ -1,5 +1,6 @@
 #include "recorded/model/DataEncryptDecrypt.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -57,10 +58,35 @@ void TDataEncryptDecrypt::DecodeStream(std::istream& source, std::string& dest) 
     throw EContainerError("not a courseware container: its length word says " + std::to_string(length) +
                           " bytes, more than the " + std::to_string(remaining) + " bytes after it can hold");
   }
+  size_t wanted = static_cast<size_t>(length);
+  if (remaining >= 0 && wanted <= kWholeRatio * static_cast<uint64_t>(remaining) &&
+      static_cast<uint64_t>(remaining) <= wanted + wanted / 8 + kBlock) {
+    // The whole stream in one call: libdeflate inflates about four times faster than zlib's
+    // streaming inflater. Whatever it does not take as it stands (a stream that inflates to
+    // more or fewer bytes than the length word says, or that it finds damaged) goes through the
+    // streaming inflater after all, which decides as it always has.
+    std::string input(static_cast<size_t>(remaining), '\0');
+    source.read(input.data(), remaining);
+    input.resize(static_cast<size_t>(source.gcount()));
+    size_t before = dest.size();
+    dest.resize(before + wanted);
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> whole(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (whole && libdeflate_zlib_decompress(whole.get(), input.data(), input.size(), dest.data() + before,
+                                            wanted, nullptr) == LIBDEFLATE_SUCCESS)
+      return;
+    dest.resize(before);
+    std::istringstream again(std::move(input));
+    InflateStream(again, length, dest);
+    return;
+  }
   // An honest length sizes the buffer once. The reservation is address space only: pages are
   // touched as inflated bytes arrive, so a length word that lies costs no memory.
-  if (remaining >= 0) dest.reserve(dest.size() + static_cast<size_t>(length));
+  if (remaining >= 0) dest.reserve(dest.size() + wanted);
+  InflateStream(source, length, dest);
+}
 
+void TDataEncryptDecrypt::InflateStream(std::istream& source, int32_t length, std::string& dest) {
   TInflater inflater;
   z_stream& z = inflater.Z;
   auto in = std::make_unique<unsigned char[]>(kBlock);

@@ -29,7 +29,8 @@ class TDataEncryptDecrypt {
   // Appends exactly PayloadLength payload bytes of the container at source's position to dest.
   // EContainerError for a short container, a length of 0 or less or beyond what the input can
   // inflate to, a damaged zlib stream or one that ends before PayloadLength bytes. Memory grows
-  // with what actually inflates, never with the length word alone.
+  // with what actually inflates or at most kWholeRatio times the container, never with the
+  // length word alone.
   static void DecodeStream(std::istream& source, std::string& dest);
   static std::string DecodeToString(std::istream& source);
   static std::string DecodeToString(std::string_view container);
@@ -40,6 +41,13 @@ class TDataEncryptDecrypt {
 
   // The inverse: a container holding payload (which must not be empty).
   static std::string EncodeToString(std::string_view payload, int level = 9);
+
+ private:
+  // A container whose payload is at most this many times its size is inflated whole, its output
+  // buffer filled at once; beyond it the stream is inflated as it arrives.
+  static constexpr uint64_t kWholeRatio = 64;
+  // zlib's streaming inflater: length bytes from source's position appended to dest.
+  static void InflateStream(std::istream& source, int32_t length, std::string& dest);
 };
 
 }  // namespace kalvora

@@ -11,6 +11,14 @@
 namespace kalvora {
 
 namespace {
+// Names compared inline: the library's own comparison is a call per attribute and element, tens of
+// thousands of times per courseware.
+bool NameIs(const char* name, const char* literal) {
+  for (; *literal; ++name, ++literal)
+    if (*name != *literal) return false;
+  return *name == '\0';
+}
+
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -38,17 +46,49 @@ uint32_t TKelResource::GetLength() {
   throw std::logic_error("a plain resource has no length");
 }
 
+TKelResource::RAttributes TKelResource::FindAttributes(TXmlNode element) {
+  // One pass over the attributes rather than a search by name for each: a courseware holds tens
+  // of thousands of resources. The first attribute of a name counts, as in a search by name.
+  // The walk ends at the empty name of the null attribute after the last (a parsed attribute
+  // always has a name), which spares a library call per attribute.
+  RAttributes found;
+  pugi::xml_attribute a = element.Raw().first_attribute();
+  for (const char* name = a.name(); *name; a = a.next_attribute(), name = a.name()) {
+    const char** slot = nullptr;
+    if (NameIs(name, "time"))
+      slot = &found.Time;
+    else if (NameIs(name, "type"))
+      slot = &found.Type;
+    else if (NameIs(name, "url"))
+      slot = &found.Url;
+    if (slot && !*slot) *slot = a.value();
+  }
+  return found;
+}
+
 void TKelResource::ReadResource(TXmlNode element) {
-  Time = ParseClock(element.AttributeText("time"));
-  FTypeName = element.AttributeText("type");
-  TypeCode = TypeCodeOf(FTypeName);
-  Url = element.AttributeText("url");
+  ReadResource(element, FindAttributes(element));
+}
+
+void TKelResource::ReadResource(TXmlNode element, const RAttributes& found) {
+  // A missing attribute fails as reading it by name does, in the same order.
+  if (!found.Time) element.AttributeText("time");
+  Time = ParseClock(found.Time);
+  if (!found.Type) element.AttributeText("type");
+  TypeCode = TypeCodeOf(found.Type);
+  // Only a spelling other than the type's own is kept; the usual one costs no copy.
+  if (TypeCode < TypeNames.size() && TypeNames[TypeCode] == found.Type)
+    FTypeName.clear();
+  else
+    FTypeName = found.Type;
+  if (!found.Url) element.AttributeText("url");
+  Url = std::string(found.Url);  // built whole, not assigned over the empty string
 }
 
 void TKelResource::WriteResource(TXmlNode element) const {
   element.SetAttribute("time", FormatClockMs(Time));
-  std::string type = TypeCode < TypeNames.size() ? std::string(TypeNames[TypeCode]) : FTypeName;
-  element.SetAttribute("type", type);
+  element.SetAttribute("type",
+                       TypeCode < TypeNames.size() ? TypeNames[TypeCode] : std::string_view(FTypeName));
   std::string url;
   url.reserve(Url.size());
   for (char c : Url) {
@@ -79,7 +119,8 @@ void TKelResource::SaveToXml(TXmlNode element) const {
 struct TKelStream::RRead {
   std::unique_ptr<TKelResource> Head;  // when the element has a "type" of its own
   RKelStreamProp Prop;
-  std::vector<std::unique_ptr<TKelResource>> Resources;
+  std::unique_ptr<TKelResource[]> Resources;
+  size_t Count = 0;
 };
 
 TKelStream::TKelStream(TXmlDocument* document, std::string basePath) : FDocument(document) {
@@ -95,12 +136,18 @@ TKelStream::RRead TKelStream::Read(TXmlNode element) {
   r.Prop.Name = element.AttributeText("name");
   r.Prop.Enabled = element.GetAttribute("enabled") != "false";
   if (TXmlNode resources = element.FirstChild("resources")) {
-    for (pugi::xml_node e = resources.Raw().child("resource"); e; e = e.next_sibling("resource")) {
-      pugi::xml_attribute type = e.attribute("type");
-      if (type && type.value()[0] == '\0') continue;
-      auto res = std::make_unique<TKelResource>();
-      res->LoadFromXml(TXmlNode(e), false);
-      r.Resources.push_back(std::move(res));
+    // Room for every child; only "resource" elements are read into it.
+    size_t children = 0;
+    for (pugi::xml_node e = resources.Raw().first_child(); e.type() != pugi::node_null; e = e.next_sibling())
+      ++children;
+    r.Resources = std::make_unique<TKelResource[]>(children);
+    for (pugi::xml_node e = resources.Raw().first_child();; e = e.next_sibling()) {
+      pugi::xml_node_type type = e.type();
+      if (type == pugi::node_null) break;
+      if (type != pugi::node_element || !NameIs(e.name(), "resource")) continue;
+      RAttributes found = FindAttributes(TXmlNode(e));
+      if (found.Type && found.Type[0] == '\0') continue;
+      r.Resources[r.Count++].ReadResource(TXmlNode(e), found);
     }
   }
   return r;
@@ -110,15 +157,16 @@ void TKelStream::Apply(RRead&& r, bool refresh) {
   if (r.Head) AssignResource(*r.Head);
   Prop = std::move(r.Prop);
   FResources = std::move(r.Resources);
+  FResourceCount = r.Count;
   if (!refresh) {
     CurrentIndex = 0;
-    if (!FResources.empty()) CurrentStart = FResources.front()->Time;
+    if (FResourceCount > 0) CurrentStart = FResources[0].Time;
   }
-  FStartTimes.resize(FResources.size());
-  FReach.resize(FResources.size());
+  FStartTimes.resize(FResourceCount);
+  FReach.resize(FResourceCount);
   uint32_t sum = 0, reach = 0;
-  for (size_t i = 0; i < FResources.size(); ++i) {
-    sum += FResources[i]->Time;
+  for (size_t i = 0; i < FResourceCount; ++i) {
+    sum += FResources[i].Time;
     FStartTimes[i] = sum;
     reach = i == 0 ? sum : std::max(reach, sum);
     FReach[i] = reach;
@@ -134,7 +182,7 @@ TKelResource* TKelStream::GetResource(int index) const {
     throw std::out_of_range("resource index " + std::to_string(index) + " out of range (" +
                             std::to_string(ResourceCount()) + " resources)");
   }
-  return FResources[static_cast<size_t>(index)].get();
+  return &FResources[static_cast<size_t>(index)];
 }
 
 uint32_t TKelStream::StartTime(int index) const {
@@ -157,9 +205,9 @@ void TKelStream::SetCurrent(int index) {
 }
 
 uint32_t TKelStream::GetLength() {
-  if (FResources.empty()) return 0;
+  if (FResourceCount == 0) return 0;
   uint32_t length = FStartTimes.back();
-  const TKelResource& last = *FResources.back();
+  const TKelResource& last = FResources[FResourceCount - 1];
   if (last.TypeCode == kTypeAsf) {
     double seconds = lecture::ProbeMediaDuration(BasePath + last.Url);
     // Halves to even, like the rest of the system's rounding; a nonsense answer counts as unknown.
@@ -177,7 +225,7 @@ void TKelStream::SaveToXml(TXmlNode element) const {
   TXmlNode resources = element.FirstChild("resources");
   if (!resources) resources = element.AppendElement("resources");
   while (TXmlNode old = resources.FirstChild("resource")) resources.RemoveChild(old);
-  for (const auto& res : FResources) res->SaveToXml(resources.AppendElement("resource"));
+  for (size_t i = 0; i < FResourceCount; ++i) FResources[i].SaveToXml(resources.AppendElement("resource"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -46,7 +46,9 @@ class TKelResource {
 
   // The type as written in the document; kept so that a type this system does not know is
   // written back as it was instead of being lost.
-  const std::string& TypeName() const { return FTypeName; }
+  std::string TypeName() const {
+    return FTypeName.empty() && TypeCode < TypeNames.size() ? std::string(TypeNames[TypeCode]) : FTypeName;
+  }
 
   std::string BasePath;  // prefixed to Url when a video's duration is probed
   uint32_t Time = 0;     // delay from the previous resource's start, ms (unsigned)
@@ -56,12 +58,21 @@ class TKelResource {
  protected:
   TKelResource(const TKelResource&) = default;
   TKelResource& operator=(const TKelResource&) = default;
+  // The "time", "type" and "url" attributes of an element, null where absent.
+  struct RAttributes {
+    const char* Time = nullptr;
+    const char* Type = nullptr;
+    const char* Url = nullptr;
+  };
+  static RAttributes FindAttributes(TXmlNode element);
   void ReadResource(TXmlNode element);
+  void ReadResource(TXmlNode element, const RAttributes& found);
   void WriteResource(TXmlNode element) const;
   void AssignResource(const TKelResource& from);
+  friend class TKelStream;  // reads its resources' attributes in one pass
 
  private:
-  std::string FTypeName;
+  std::string FTypeName;  // empty when it is the type's own spelling in TypeNames
 };
 
 struct RKelStreamProp {
@@ -75,7 +86,7 @@ class TKelStream : public TKelResource {
 
   // EXmlRangeError-style std::out_of_range for an index outside the list.
   TKelResource* GetResource(int index) const;
-  int ResourceCount() const { return static_cast<int>(FResources.size()); }
+  int ResourceCount() const { return static_cast<int>(FResourceCount); }
   // Start of the resource at index (running sum of the times up to it, 32-bit); 0 outside the list.
   uint32_t StartTime(int index) const;
   // The resource current at time t (unsigned), or -1 before the first start. Of resources sharing
@@ -105,7 +116,10 @@ class TKelStream : public TKelResource {
   static RRead Read(TXmlNode element);
   void Apply(RRead&& read, bool refresh);
 
-  std::vector<std::unique_ptr<TKelResource>> FResources;
+  // One block for all resources of the stream: a courseware holds tens of thousands of them, and
+  // a refresh recreates them all.
+  std::unique_ptr<TKelResource[]> FResources;
+  size_t FResourceCount = 0;
   TXmlDocument* FDocument;
   std::vector<uint32_t> FStartTimes;
   // Running maximum of FStartTimes: non-decreasing even when the 32-bit sums wrap, and the first

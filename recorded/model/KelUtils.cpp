@@ -41,7 +41,45 @@ int32_t PieceToInt(std::string_view piece, std::string_view text) {
 }
 }  // namespace
 
+namespace {
+// The form documents are written in, "h:m:s" or "h:m:s.z" with nothing but digits (at most nine
+// each, so every piece fits), read without splitting; false for anything else, which takes the
+// general way below with the same result.
+bool ParsePlainClock(std::string_view text, uint32_t& ms) {
+  // "hh:mm:ss.zzz", exactly as this system writes times, read by position.
+  if (text.size() == 12 && text[2] == ':' && text[5] == ':' && text[8] == '.') {
+    auto digit = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i]) - '0'); };
+    if ((digit(0) | digit(1) | digit(3) | digit(4) | digit(6) | digit(7) | digit(9) | digit(10) | digit(11)) <
+        10) {
+      ms = (digit(0) * 10 + digit(1)) * 3600000u + (digit(3) * 10 + digit(4)) * 60000u +
+           (digit(6) * 10 + digit(7)) * 1000u + digit(9) * 100 + digit(10) * 10 + digit(11);
+      return true;
+    }
+  }
+  uint32_t parts[4] = {0, 0, 0, 0};
+  size_t i = 0;
+  int count = 0;
+  for (;;) {
+    size_t start = i;
+    uint32_t v = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      v = v * 10 + static_cast<uint32_t>(text[i++] - '0');
+    if (i == start || i - start > 9) return false;
+    parts[count++] = v;
+    if (i == text.size()) break;
+    char separator = count < 3 ? ':' : '.';
+    if (count == 4 || text[i] != separator) return false;
+    ++i;
+  }
+  if (count < 3) return false;
+  ms = parts[3] + parts[1] * 60000u + parts[0] * 3600000u + parts[2] * 1000u;
+  return true;
+}
+}  // namespace
+
 uint32_t ParseClock(std::string_view text) {
+  uint32_t plain = 0;
+  if (ParsePlainClock(text, plain)) return plain;
   std::string_view pieces[4];
   size_t count = 0, start = 0;
   for (size_t i = 0; i <= text.size() && count < 4; ++i) {

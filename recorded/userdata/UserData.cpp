@@ -64,6 +64,14 @@ void TUserData::Load() {
   ResumeTime.reset();
   TXmlDocument doc;
   if (!doc.LoadFromFile(FileName)) return;
+  ReadUserData(doc, Marks, NoteLines);
+  ResumeTime = ReadResumeTime(doc);
+}
+
+void ReadUserData(const TXmlDocument& doc, std::vector<RUserMark>& marksOut,
+                  std::vector<std::string>& noteOut) {
+  marksOut.clear();
+  noteOut.clear();
   TXmlNode root = doc.DocumentElement();
   if (!root) return;
   std::vector<RUserMark> marks;
@@ -75,14 +83,48 @@ void TUserData::Load() {
   if (TXmlNode userNote = root.FirstChild("user_note")) {
     if (auto note = userNote.GetAttribute("note")) lines = SplitNoteLines(*note);
   }
-  Marks = std::move(marks);
-  NoteLines = std::move(lines);
-  if (TXmlNode resume = root.FirstChild(ResumeElement)) {
-    try {
-      ResumeTime = ParseClock(resume.AttributeText("time"));
-    } catch (const std::exception&) {
-      // Not ours to fail the marks for: the lecture simply starts at its beginning.
-    }
+  marksOut = std::move(marks);
+  noteOut = std::move(lines);
+}
+
+bool IsUserDataDocument(const TXmlDocument& doc) {
+  TXmlNode root = doc.DocumentElement();
+  return root && root.FirstChild("user_mark") && root.FirstChild("user_note");
+}
+
+void WriteUserData(TXmlDocument& doc, const std::vector<RUserMark>& marks,
+                   const std::vector<std::string>& noteLines) {
+  TXmlNode root = doc.DocumentElement();
+  TXmlNode userMark = root.FirstChild("user_mark");
+  for (auto& mark : userMark.Children("mark")) userMark.RemoveChild(mark);
+  for (auto& m : marks) {
+    TXmlNode mark = userMark.AppendElement("mark");
+    mark.SetAttribute("time", FormatClockMs(m.Time));
+    mark.SetAttribute("text", m.Text);
+  }
+  root.FirstChild("user_note").SetAttribute("note", JoinNoteLines(noteLines));
+}
+
+std::optional<std::uint32_t> ReadResumeTime(const TXmlDocument& doc) {
+  TXmlNode root = doc.DocumentElement();
+  TXmlNode resume = root ? root.FirstChild(TUserData::ResumeElement) : TXmlNode();
+  if (!resume) return std::nullopt;
+  try {
+    return ParseClock(resume.AttributeText("time"));
+  } catch (const std::exception&) {
+    // Not ours to fail the marks for: the lecture simply starts at its beginning.
+    return std::nullopt;
+  }
+}
+
+void WriteResumeTime(TXmlDocument& doc, std::optional<std::uint32_t> time) {
+  TXmlNode root = doc.DocumentElement();
+  TXmlNode resume = root.FirstChild(TUserData::ResumeElement);
+  if (time) {
+    if (!resume) resume = root.AppendElement(TUserData::ResumeElement);
+    resume.SetAttribute("time", FormatClockMs(*time));
+  } else if (resume) {
+    root.RemoveChild(resume);
   }
 }
 
@@ -93,8 +135,7 @@ void TUserData::Save() {
         "to keep the marks and note in");
   TXmlDocument doc;
   bool loaded = doc.LoadFromFile(FileName);
-  TXmlNode root = doc.DocumentElement();
-  if (!loaded || !root || !root.FirstChild("user_mark") || !root.FirstChild("user_note")) {
+  if (!loaded || !IsUserDataDocument(doc)) {
     // Whatever stands there is not ours to read; keep it rather than write over it.
     std::error_code ec;
     if (std::filesystem::exists(FileName, ec) &&
@@ -102,23 +143,9 @@ void TUserData::Save() {
                                     std::filesystem::copy_options::overwrite_existing, ec))
       throw std::runtime_error("cannot keep a copy of the unreadable " + FileName + ": " + ec.message());
     doc.LoadXml(Template);
-    root = doc.DocumentElement();
   }
-  TXmlNode userMark = root.FirstChild("user_mark");
-  for (auto& mark : userMark.Children("mark")) userMark.RemoveChild(mark);
-  for (auto& m : Marks) {
-    TXmlNode mark = userMark.AppendElement("mark");
-    mark.SetAttribute("time", FormatClockMs(m.Time));
-    mark.SetAttribute("text", m.Text);
-  }
-  root.FirstChild("user_note").SetAttribute("note", JoinNoteLines(NoteLines));
-  TXmlNode resume = root.FirstChild(ResumeElement);
-  if (ResumeTime) {
-    if (!resume) resume = root.AppendElement(ResumeElement);
-    resume.SetAttribute("time", FormatClockMs(*ResumeTime));
-  } else if (resume) {
-    root.RemoveChild(resume);
-  }
+  WriteUserData(doc, Marks, NoteLines);
+  WriteResumeTime(doc, ResumeTime);
   doc.SaveToFile(FileName);
 }
 

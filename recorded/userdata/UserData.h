@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace lecture {
+class TXmlDocument;
+}
+
 namespace kalvora {
 
 struct RUserMark {
@@ -53,6 +57,19 @@ class TUserData {
   // the error propagates. Without a FileName it fails with EUserDataUnbound.
   void Save();
 };
+
+// What Load and Save do with the file's document. Reading replaces the lists (emptied first; a
+// part that is missing reads as empty) and fails as Load does. Writing needs a document whose
+// root has both parts (IsUserDataDocument) and keeps everything else in it.
+void ReadUserData(const lecture::TXmlDocument& doc, std::vector<RUserMark>& marks,
+                  std::vector<std::string>& noteLines);
+bool IsUserDataDocument(const lecture::TXmlDocument& doc);
+void WriteUserData(lecture::TXmlDocument& doc, const std::vector<RUserMark>& marks,
+                   const std::vector<std::string>& noteLines);
+// The place to come back to in such a document: none when the element is missing or its time is
+// not clock text. Writing none removes the element.
+std::optional<std::uint32_t> ReadResumeTime(const lecture::TXmlDocument& doc);
+void WriteResumeTime(lecture::TXmlDocument& doc, std::optional<std::uint32_t> time);
 
 // The name of the user-data file of the courseware identified by id, inside the user-data folder:
 // id + ".xml" when id is a plain name (no separator, no "..", no control character, at most

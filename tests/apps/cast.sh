@@ -10,16 +10,13 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # Wrong usage is 2.
-for bad in "" "239.1.2.3:5000" "239.1.2.3:5000 --screen --pictures $work" "239.1.2.3 --screen" \
+. "$src/tests/apps/support/usage.sh"
+expect_usage_errors "$lecture" cast "" "239.1.2.3:5000" "239.1.2.3:5000 --screen --pictures $work" \
+  "239.1.2.3 --screen" \
   "239.1.2.3:0 --screen" "--http $work 239.1.2.3:5000 --screen" "--http $work --screen --ttl 2" \
   "239.1.2.3:5000 --screen --keep 3" "239.1.2.3:5000 --screen --fps 0" "239.1.2.3:5000 --screen --fps nan" \
   "239.1.2.3:5000 --screen --frames 0" "239.1.2.3:5000 --screen --ttl 256" "239.1.2.3:5000 --screen --packet 0" \
-  "239.1.2.3:5000 --screen --packet 65476" "239.1.2.3:5000 --screen --clock -1" "239.1.2.3:5000 --screen --what"; do
-  status=0
-  # shellcheck disable=SC2086
-  "$lecture" cast $bad >/dev/null 2>&1 || status=$?
-  [ "$status" = 2 ] || { echo "cast $bad: exit $status, expected 2"; exit 1; }
-done
+  "239.1.2.3:5000 --screen --packet 65476" "239.1.2.3:5000 --screen --clock -1" "239.1.2.3:5000 --screen --what"
 # What cannot be done is 1, with a message.
 echo "not a picture" >"$work/empty/notes.txt"
 while IFS='|' read -r args message; do

@@ -5,14 +5,9 @@ set -euo pipefail
 lecture=$1 src=$2 work=$3/watch
 rm -rf "$work" && mkdir -p "$work"
 
-for bad in "" "--config a.xml --media m" "--media m" "--config a.xml --seconds x" "--config a.xml --screenshot s.png"; do
-  set +e
-  # shellcheck disable=SC2086
-  "$lecture" watch $bad >/dev/null 2>&1
-  status=$?
-  set -e
-  [ "$status" = 2 ] || { echo "watch $bad: exit $status, expected 2"; exit 1; }
-done
+. "$src/tests/apps/support/usage.sh"
+expect_usage_errors "$lecture" watch "" "--config a.xml --media m" "--media m" "--config a.xml --seconds x" \
+  "--config a.xml --screenshot s.png"
 
 . "$src/tests/apps/support/broadcast.sh"
 if ! broadcast_permitted; then

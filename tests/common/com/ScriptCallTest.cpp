@@ -88,7 +88,10 @@ TEST(ScriptCallTest, RejectsMalformedLines) {
                            "resize 0 10",
                            "resize 10 20000",
                            "resize 10 20 30",
-                           "resize 1.5 2"}) {
+                           "resize 1.5 2",
+                           "A = 1e",
+                           "A = 2e+",
+                           "A = 1e400"}) {
     SCOPED_TRACE(line);
     EXPECT_THROW(ParseScriptLine(line), EScriptSyntax);
   }
@@ -106,6 +109,8 @@ TEST(ScriptCallTest, FormatsValuesTheWayScriptsWriteThem) {
       {TVariant(-5), "-5"},
       {TVariant(std::int16_t(7)), "7"},
       {TVariant(0.25), "0.25"},
+      {TVariant(1.2e49), "1.2e+49"},  // large and small numbers are written with an exponent
+      {TVariant(-1e-7), "-1e-07"},
       {TVariant(u"say \"hi\" \\ 视频"), "\"say \\\"hi\\\" \\\\ 视频\""},
       {TVariant(TRecord{"", {TVariant(0), TVariant(u""), TVariant(u"")}}), "{0, \"\", \"\"}"},
   };

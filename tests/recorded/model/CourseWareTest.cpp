@@ -8,6 +8,7 @@
 #include "recorded/model/DataEncryptDecrypt.h"
 #include "recorded/model/KelCourseWare.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnseekableBuffer.h"
 
 namespace kalvora {
 namespace {
@@ -23,17 +24,7 @@ std::string WithLength(const std::string& container, int32_t n) {
   return LengthWord(n) + container.substr(4);
 }
 
-// A stream that cannot seek, like an HTTP body read as it arrives.
-class TUnseekable : public std::stringbuf {
- public:
-  using std::stringbuf::stringbuf;
-
- protected:
-  pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override {
-    return pos_type(-1);
-  }
-  pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(-1); }
-};
+using TUnseekable = lecture::test::TUnseekableBuffer;
 
 std::string Decode(const std::string& bytes, bool seekable) {
   if (seekable) return Codec::DecodeToString(bytes);
@@ -91,11 +82,12 @@ TEST(Container, RejectsBadContainers) {
 
 TEST(Container, MemoryFollowsWhatInflatesNotTheLengthWord) {
   // 200 MB promised, 1 KB delivered: the lie is found once the stream ends, with only the bytes
-  // that did inflate held, whether or not the stream can tell its size up front.
-  std::string c = WithLength(Codec::EncodeToString(std::string(1024, 'q')), 200 * 1024 * 1024);
+  // that did inflate held, whether or not the stream can tell its size up front. A promise within
+  // a few dozen times the container's size may be inflated whole first; it ends the same way.
   std::string big(1 << 20, '\0');
-  c += big;  // enough trailing bytes that the ratio test alone would let the length through
-  for (bool seekable : {true, false}) {
+  for (auto [promised, seekable] : {std::pair{200 << 20, true}, {200 << 20, false}, {32 << 20, true}}) {
+    // enough trailing bytes that the ratio test alone would let the length through
+    std::string c = WithLength(Codec::EncodeToString(std::string(1024, 'q')), promised) + big;
     std::string dest;
     std::unique_ptr<std::istream> in;
     TUnseekable buf(c);

@@ -1,0 +1,68 @@
+#include "apps/lecture/WatchProgram.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "apps/lecture/HostScript.h"
+#include "apps/lecture/ViewerWindow.h"
+#include "common/com/ComError.h"
+
+namespace lecture {
+
+int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& command) {
+  const char* name = command.c_str();
+  // Read before anything shows: a script that cannot be had ends the run at once.
+  std::unique_ptr<TInputFile> script;
+  if (!o.Script.empty()) script = std::make_unique<TInputFile>(o.Script, kMaxScriptBytes);
+  int status = 0;
+  TComPtr<IDispatch> viewer;
+  try {
+    // The control straight from its library, so that watching needs no registration.
+    viewer = CreateFromLibrary("TovikProj", "Tovik");
+    PutProperty(viewer.Get(), u"SkinType", TVariant(int32_t(o.Skin)));
+    PutProperty(viewer.Get(), u"VideoAlign", TVariant(int32_t(o.VideoAlign)));
+    PutProperty(viewer.Get(), u"ScrStretch", TVariant(o.Stretch));
+    if (!o.Config.empty()) {
+      PutProperty(viewer.Get(), u"BroadCastType", TVariant(int32_t(0)));
+      PutProperty(viewer.Get(), u"FLivingBr", TVariant::FromUtf8(o.Config));
+      PutProperty(viewer.Get(), u"mode", TVariant(int32_t(o.Mode)));
+    } else {
+      PutProperty(viewer.Get(), u"BroadCastType", TVariant(int32_t(1)));
+      PutProperty(viewer.Get(), u"URLMedia", TVariant::FromUtf8(o.Media));
+      PutProperty(viewer.Get(), u"URLKel", TVariant::FromUtf8(o.Index));
+    }
+  } catch (const EComError& e) {
+    std::fprintf(stderr, "lecture %s: %s\n", name, e.what());
+    return 1;
+  }
+
+  TControlWindow window(QString::fromStdString("lecture " + command));
+  window.Embed(viewer.Get());
+  std::optional<TViewerWindow> keys(std::in_place, window, viewer.Get(), false, command);
+  window.show();
+
+  // Armed before the start, which may wait on the network with the window alive.
+  TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, command);
+  try {
+    CallMethod(viewer.Get(), u"Start");
+  } catch (const EComError& e) {
+    std::fprintf(stderr, "lecture %s: the viewing could not start: %s\n", name, e.what());
+    status = 1;
+  }
+  if (status == 0) {
+    if (!RunStartedProgram(run, script.get(), viewer.Get(), window, command)) status = 1;
+    try {
+      CallMethod(viewer.Get(), u"Stop");
+    } catch (const EComError& e) {
+      std::fprintf(stderr, "lecture %s: Stop failed: %s\n", name, e.what());
+    }
+  }
+  // The viewer goes before the window that holds its form.
+  keys.reset();
+  window.Release();
+  viewer = nullptr;
+  return status;
+}
+
+}  // namespace lecture

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# lecture demo ondemand: the recorded broadcast lesson, its video and the index of its slides served
+# on 127.0.0.1. Nine seconds in, the video has passed the second entry's time (6 s), so the screen
+# shows the second slide; the video shows the teacher.
+set -euo pipefail
+src=$2
+. "$src/tests/apps/support/demo.sh"
+demo_setup "$1" "$3" demo_ondemand
+
+demo_run ondemand ondemand --seconds 9 --screenshot "$work/ondemand.png"
+grep -q "^lecture demo: showing the lesson \"Lenses\" on demand .*index http://127.0.0.1:[0-9]*/ondemand.xml" \
+  "$work/ondemand.err" || { cat "$work/ondemand.err"; exit 1; }
+
+expect ondemand "the second slide's header" 3A6EA5 above 0.03
+expect ondemand "the title slide" 0E5E6F below 0.005
+expect ondemand "the teacher's board in the video" 2F4F3E above 0.002
+echo "demo_ondemand: ok, screenshot $work/ondemand.png"
