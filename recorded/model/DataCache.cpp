@@ -35,6 +35,22 @@ std::string TDataCache::ResolveAddress(int rule, const std::string& name) const 
   }
 }
 
+std::string TDataCache::MediaPrefix() const {
+  const RDataTransfer& t = Transfer;
+  const auto withSeparator = [](std::string folder, char separator) {
+    if (!folder.empty() && folder.back() != separator) folder += separator;
+    return folder;
+  };
+  switch (t.DataTransferType) {
+    case DT_LOCAL:
+      return withSeparator(t.LocalFolder, kPathSeparator);
+    case DT_HTTP_COD:
+      return withSeparator(t.MediaRoot, '/');
+    default:
+      return {};
+  }
+}
+
 std::string LocalFolderOf(const std::string& path) {
   auto cut = path.rfind(kPathSeparator);
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);

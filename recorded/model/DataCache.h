@@ -35,6 +35,9 @@ class TDataCache {
 
   // The address of name under rule; empty for any other rule.
   std::string ResolveAddress(int rule, const std::string& name) const;
+  // What the media rule puts before the name of a video on demand: its folder with the separator
+  // (empty without one, and for a live courseware, whose video is always the live stream).
+  std::string MediaPrefix() const;
 };
 
 // The folder of a local courseware: its path through the last file-system separator (empty when it

@@ -203,6 +203,9 @@ TKelPlayer::TKelPlayer(const RCoursewareSpec& spec, IKelViewFactory& views, lect
       return;
   }
   FResolver.Transfer.DataTransferType = spec.DataTransferType;
+  // The courseware's length counts its last video, which is found where the views find it, not
+  // in whatever folder the program runs in.
+  FCourseWare->Root().SetBasePath(FResolver.MediaPrefix());
 }
 
 TKelPlayer::~TKelPlayer() {

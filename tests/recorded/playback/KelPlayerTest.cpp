@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/components/MediaDuration.h"
 #include "common/platform/HttpClient.h"
 #include "common/platform/VirtualScheduler.h"
 #include "recorded/model/KelBase.h"
@@ -398,6 +399,26 @@ TEST_F(HttpPlayer, LocalCoursewareFillsTheLocalFolder) {
   EXPECT_EQ(p->Resolver().Transfer.DataTransferType, DT_LOCAL);
   EXPECT_EQ(p->Resolver().Transfer.LocalFolder, (Dir.Path() / "c/").string());
   EXPECT_TRUE(p->Recorded());
+}
+
+TEST_F(HttpPlayer, TheLengthCountsTheLastVideoWhereTheViewsFindIt) {
+  // The lecture's own video ends it: its duration is asked of the address the views play, so the
+  // length does not depend on the folder the program runs in.
+  const std::vector<RStreamDef> streams = {{"video", {{0, "asf", "v.mkv"}}}, {"lecture", {{0}, {3000}}}};
+  Serve(streams);
+  std::vector<std::string> probed;
+  lecture::SetMediaDurationProbe([&](const std::string& url) {
+    probed.push_back(url);
+    return 20.0;
+  });
+  auto local = Open(streams);
+  auto served = Start(Spec(DT_HTTP_COD));
+  EXPECT_EQ(local->GetLength(), 20000);
+  EXPECT_EQ(served->GetLength(), 20000);
+  lecture::SetMediaDurationProbe(nullptr);
+  EXPECT_EQ(probed, (Lines{local->Resolver().ResolveAddress(kMediaRule, "v.mkv"),
+                           served->Resolver().ResolveAddress(kMediaRule, "v.mkv")}));
+  EXPECT_EQ(probed[1], "http://media.example/root/v.mkv");
 }
 
 TEST_F(HttpPlayer, OpeningFailuresPropagate) {
