@@ -279,17 +279,17 @@ bool IsKeyLine(const std::string& text) {
   return t == "key" || t.rfind("key ", 0) == 0 || t.rfind("key\t", 0) == 0;
 }
 
-bool RunKeyLine(const std::string& text, QWidget* window) {
+namespace {
+
+// Runs one line's action, then prints "OK" unless the action printed its own answer (it returns
+// true then). A line that is no line of the language is said on standard error, one that failed
+// prints "FAILED ..."; false for both.
+bool Reported(const std::function<bool()>& action) {
   try {
-    const std::string name = Trimmed(Trimmed(text).substr(3));
-    if (name.empty()) throw EScriptSyntax("key NAME expected: " + text);
-    // The key goes where a person's would: to the widget with the focus, wherever it is in the
-    // program's windows, else to the window.
-    QWidget* target = QApplication::focusWidget();
-    if (!target) target = window->focusWidget() ? window->focusWidget() : window;
-    PressKey(target, name);
-    QCoreApplication::processEvents();
-    Print("OK");
+    if (!action()) {
+      QCoreApplication::processEvents();
+      Print("OK");
+    }
     return true;
   } catch (const EScriptSyntax& e) {
     std::fprintf(stderr, "syntax error: %s\n", e.what());
@@ -299,8 +299,23 @@ bool RunKeyLine(const std::string& text, QWidget* window) {
   return false;
 }
 
+}  // namespace
+
+bool RunKeyLine(const std::string& text, QWidget* window) {
+  return Reported([&] {
+    const std::string name = Trimmed(Trimmed(text).substr(3));
+    if (name.empty()) throw EScriptSyntax("key NAME expected: " + text);
+    // The key goes where a person's would: to the widget with the focus, wherever it is in the
+    // program's windows, else to the window.
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = window->focusWidget() ? window->focusWidget() : window;
+    PressKey(target, name);
+    return false;
+  });
+}
+
 bool RunWidgetLine(const std::string& text, QWidget* window, const std::function<bool()>& runNext) {
-  try {
+  return Reported([&] {
     const RWidgetLine line = Parse(text);
     if (line.Verb == "read") {
       if (!line.Argument.empty()) throw EScriptSyntax("ui read takes only a name: " + text);
@@ -335,15 +350,8 @@ bool RunWidgetLine(const std::string& text, QWidget* window, const std::function
     } else {
       throw EScriptSyntax("unknown ui verb '" + line.Verb + "': " + text);
     }
-    QCoreApplication::processEvents();
-    Print("OK");
-    return true;
-  } catch (const EScriptSyntax& e) {
-    std::fprintf(stderr, "syntax error: %s\n", e.what());
-  } catch (const std::exception& e) {
-    Print(std::string("FAILED ") + e.what());
-  }
-  return false;
+    return false;
+  });
 }
 
 }  // namespace lecture

@@ -1,5 +1,6 @@
 #include "apps/lecture/ViewerWindow.h"
 
+#include <QApplication>
 #include <cstdio>
 
 namespace lecture {
@@ -25,12 +26,20 @@ TViewerWindow::TViewerWindow(TControlWindow& window, IDispatch* control, bool wi
 }
 
 TViewerWindow::~TViewerWindow() {
+  SetBusy("");
   FKeys.reset();
   delete FBar.data();
 }
 
 void TViewerWindow::SetBusy(const std::string& text) {
   if (FBar) FBar->SetBusy(QString::fromStdString(text));
+  const bool busy = !text.empty();
+  if (busy == FBusy) return;
+  FBusy = busy;
+  if (busy)
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  else
+    QApplication::restoreOverrideCursor();
 }
 
 }  // namespace lecture

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "apps/lecture/ReadyProgram.h"
-#include "apps/lecture/TransportBar.h"
-#include "apps/lecture/ViewerActions.h"
-#include "apps/lecture/ViewerKeys.h"
+#include "apps/lecture/viewer/TransportBar.h"
+#include "apps/lecture/viewer/ViewerActions.h"
+#include "apps/lecture/viewer/ViewerKeys.h"
 
 namespace lecture {
 
@@ -25,13 +25,15 @@ class TViewerWindow {
   TViewerActions& Actions() { return FActions; }
   // The transport bar, or nullptr without one.
   TTransportBar* Bar() const { return FBar; }
-  // What the program is busy with, in the bar (nothing without one).
+  // What the program is busy with (empty: nothing), in the bar when there is one, and as the busy
+  // pointer over its windows.
   void SetBusy(const std::string& text);
 
  private:
   TViewerActions FActions;
   QPointer<TTransportBar> FBar;  // a child of the window
   std::unique_ptr<TViewerKeys> FKeys;
+  bool FBusy = false;
 };
 
 }  // namespace lecture

@@ -39,14 +39,17 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
 
   TControlWindow window(QString::fromStdString("lecture " + command));
   window.Embed(viewer.Get());
-  std::optional<TViewerWindow> keys(std::in_place, window, viewer.Get(), false, command);
+  std::optional<TViewerWindow> around(std::in_place, window, viewer.Get(), false, command);
   window.show();
 
   // Armed before the start, which may wait on the network with the window alive.
   TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, command);
   try {
+    around->SetBusy("Starting");
     CallMethod(viewer.Get(), u"Start");
+    around->SetBusy("");
   } catch (const EComError& e) {
+    around->SetBusy("");
     std::fprintf(stderr, "lecture %s: the viewing could not start: %s\n", name, e.what());
     status = 1;
   }
@@ -59,7 +62,7 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
     }
   }
   // The viewer goes before the window that holds its form.
-  keys.reset();
+  around.reset();
   window.Release();
   viewer = nullptr;
   return status;

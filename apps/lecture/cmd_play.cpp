@@ -12,7 +12,7 @@
 #include "apps/lecture/CoursewareInput.h"
 #include "apps/lecture/PlayProgram.h"
 #include "apps/lecture/ReadyProgram.h"
-#include "apps/lecture/ViewerKeys.h"
+#include "apps/lecture/viewer/ViewerKeys.h"
 
 namespace lecture {
 namespace {

@@ -5,7 +5,7 @@
 // last line.
 #include "apps/lecture/Command.h"
 #include "apps/lecture/ReadyProgram.h"
-#include "apps/lecture/ViewerKeys.h"
+#include "apps/lecture/viewer/ViewerKeys.h"
 #include "apps/lecture/WatchProgram.h"
 
 namespace lecture {

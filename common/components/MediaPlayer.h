@@ -47,8 +47,8 @@ class IMediaPlayer {
   virtual int GetVolume() const = 0;
   virtual void SetMute(bool Value) = 0;
   virtual bool GetMute() const = 0;
-  // Playing speed, 1 normal; the voice keeps its pitch where the engine can. Taken for the media
-  // open now and every media opened later.
+  // Playing speed, 1 normal; the voice keeps its pitch where the engine can (the Qt engine of
+  // this platform cannot). Taken for the media open now and every media opened later.
   virtual void SetRate(double Rate) = 0;
   virtual double GetRate() const = 0;
 

@@ -56,6 +56,9 @@ class TQtMediaEngine : public QObject {
   void SetMuted(bool Value);
   bool Muted() const;
   // Playing speed (1 normal), finite and above 0, else ignored; kept for every media opened later.
+  // Qt 6.4's GStreamer engine plays a speed by seeking at that rate, and its sound path (queue,
+  // audioconvert, audioresample, volume, autoaudiosink) holds no tempo filter and takes none from
+  // outside: away from 1 the voice's pitch moves with the speed (an octave up at 2x).
   void SetRate(double Value);
   double Rate() const { return FRate; }
   void SetStretch(bool Value);

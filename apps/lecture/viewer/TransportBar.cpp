@@ -1,4 +1,4 @@
-#include "apps/lecture/TransportBar.h"
+#include "apps/lecture/viewer/TransportBar.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -29,6 +29,7 @@ QToolButton* Button(QWidget* parent, const char* name, EGlyph glyph, const QStri
   b->setIcon(TQtMediaControlBar::Glyph(glyph));
   b->setIconSize(QSize(18, 18));
   b->setToolTip(tip);
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   return b;
@@ -183,7 +184,9 @@ void TTransportBar::Refresh() {
   if (s.Open && FActions.Viewer()) FActions.Viewer()->GetEntries(&FEntries);
 
   const bool playing = s.State == RViewerStatus::vsPlaying;
+  // The buttons show glyphs; their text (what a click does) is for screen readers and scripts.
   FPlay->setIcon(TQtMediaControlBar::Glyph(playing ? EGlyph::Pause : EGlyph::Play));
+  FPlay->setText(playing ? "Pause" : "Play");
   FPlay->setToolTip(playing ? "Pause (Space)" : "Play (Space)");
   FPlay->setEnabled(s.Open);
 
@@ -224,6 +227,7 @@ void TTransportBar::Refresh() {
   FMute->setEnabled(s.Open);
   const bool silent = s.Muted || s.Volume == 0;
   FMute->setIcon(TQtMediaControlBar::Glyph(silent ? EGlyph::Silent : EGlyph::Sound));
+  FMute->setText(s.Muted ? "Sound on" : "Sound off");
   FMute->setToolTip(s.Muted ? "Sound on (M)" : "Sound off (M)");
   FVolume->setEnabled(s.Open);
   FVolume->setValue(s.Volume);

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "apps/lecture/ViewerActions.h"
+#include "apps/lecture/viewer/ViewerActions.h"
 
 namespace lecture {
 

@@ -1,4 +1,4 @@
-#include "apps/lecture/ViewerKeys.h"
+#include "apps/lecture/viewer/ViewerKeys.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -30,24 +30,31 @@ TViewerKeys::~TViewerKeys() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
+namespace {
+
+// Whether w is a text field that is typed into (or the part of one that takes the typing).
+bool TakesTyping(QWidget* w) {
+  if (auto* line = qobject_cast<QLineEdit*>(w)) return !line->isReadOnly();
+  if (qobject_cast<QAbstractSpinBox*>(w)) return true;
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->isEditable();
+  // A text editor, or its viewport that takes its typing.
+  for (QWidget* editor : {w, w->parentWidget()}) {
+    if (auto* text = qobject_cast<QTextEdit*>(editor); text && !text->isReadOnly()) return true;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor); plain && !plain->isReadOnly()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TViewerKeys::ForTheViewer(QObject* target) {
   if (QApplication::activeModalWidget()) return false;
   auto* widget = qobject_cast<QWidget*>(target);
   if (!widget) return false;
-  // A key goes to the widget with the focus, or to its window's focus widget.
-  for (QWidget* w : {widget, widget->focusWidget()}) {
-    if (!w) continue;
-    if (auto* line = qobject_cast<QLineEdit*>(w); line && !line->isReadOnly()) return false;
-    if (auto* text = qobject_cast<QTextEdit*>(w); text && !text->isReadOnly()) return false;
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(w); plain && !plain->isReadOnly()) return false;
-    if (qobject_cast<QAbstractSpinBox*>(w)) return false;
-    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->isEditable()) return false;
-    // A text edit's typing goes to its viewport.
-    if (QWidget* parent = w->parentWidget()) {
-      if (auto* text = qobject_cast<QTextEdit*>(parent); text && !text->isReadOnly()) return false;
-      if (auto* plain = qobject_cast<QPlainTextEdit*>(parent); plain && !plain->isReadOnly()) return false;
-    }
-  }
+  // A key goes to the widget with the focus and, when that one leaves it, on to its parents: a
+  // text field with the focus keeps its keys from the viewer either way.
+  for (QWidget* w : {widget, QApplication::focusWidget(), widget->window()->focusWidget()})
+    if (w && TakesTyping(w)) return false;
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "apps/lecture/ViewerActions.h"
+#include "apps/lecture/viewer/ViewerActions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "apps/lecture/ViewerActions.h"
+#include "apps/lecture/viewer/ViewerActions.h"
 
 namespace lecture {
 
