@@ -73,7 +73,7 @@ static TRegisterCommand reg(
      "            once the viewing started, then end: exit 1 when a line failed\n"
      "Exits 1 when the viewing cannot start (its configuration cannot be had or used).\n\n" +
          std::string(TViewerKeys::Help) +
-         "\nOnly a lecture on demand jumps, steps through its index and changes speed."});
+         "\nOnly a lecture on demand pauses, jumps, steps through its index and changes speed."});
 
 }  // namespace
 }  // namespace lecture

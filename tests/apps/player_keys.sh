@@ -167,18 +167,22 @@ read -r normal_w normal_h < <(png_size "$work/normal.png")
 userdata=$work/docs/Brannok/Kalvora/player-keys.xml
 printf 'key Space\nPosition = 10000\nPosition\n' >"$work/stop10.txt"
 printf 'key Space\nPosition = 38000\n' >"$work/stop38.txt"
-printf 'Position\n' >"$work/where.txt"
+# Where the lecture is, and where its video is (its own bar's time, "0:11 / 0:20"), once it plays.
+printf 'wait 1000\nPosition\nui read Time\n' >"$work/where.txt"
+video_seconds() { value Time "$work/where.out" | awk -F'[: /]+' '{ print $1 * 60 + $2 }'; }
 play stop10 --from-start
 expect "stopped at" "$(value Position "$work/stop10.out")" 10000
 grep -q '<lecture_resume time="00:00:10.000" */>' "$userdata" || fail "no place kept: $(cat "$userdata")"
 grep -q 'a b m' "$userdata" || fail "the note was lost beside the place: $(cat "$userdata")"
 play where
-within "the next run" "$(value Position "$work/where.out")" 10000 11500
+within "the next run" "$(value Position "$work/where.out")" 10000 14000
+within "the next run's video" "$(video_seconds)" 10 14
 play where --from-start
-within "a run --from-start" "$(value Position "$work/where.out")" 0 1500
+within "a run --from-start" "$(value Position "$work/where.out")" 0 4000
+within "the video of a run --from-start" "$(video_seconds)" 0 4
 play stop38
 play where
-within "the run after one stopped near the end" "$(value Position "$work/where.out")" 0 1500
+within "the run after one stopped near the end" "$(value Position "$work/where.out")" 0 4000
 
 # 5. lecture watch on demand: its own status and time show what the keys did.
 mkdir -p "$work/ondemand"

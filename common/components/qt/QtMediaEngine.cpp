@@ -10,6 +10,7 @@
 #include <QVideoSink>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/components/qt/QtFillParent.h"
 
@@ -30,7 +31,11 @@ TQtMediaEngine::TQtMediaEngine(QWidget* Parent, bool FillParent)
   // Qt reports some changes from inside the call that caused them (play() emits its new state before
   // returning). The components promise events after the call, so every change is looked at once the
   // event loop runs again, and only what differs from the last report is delivered.
-  connect(FPlayer, &QMediaPlayer::playbackStateChanged, this, [this] { ScheduleUpdate(); });
+  connect(FPlayer, &QMediaPlayer::playbackStateChanged, this, [this] {
+    ApplyPendingSeek();
+    ScheduleUpdate();
+  });
+  connect(FPlayer, &QMediaPlayer::seekableChanged, this, [this] { ApplyPendingSeek(); });
   connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this] { ScheduleUpdate(); });
   connect(FPlayer, &QMediaPlayer::errorOccurred, this, [this] { ScheduleUpdate(); });
   // Script commands travel in the media's text track; it is not shown, only read.
@@ -39,7 +44,11 @@ TQtMediaEngine::TQtMediaEngine(QWidget* Parent, bool FillParent)
       FPlayer->setActiveSubtitleTrack(0);
   });
   connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus Status) {
-    if (Status == QMediaPlayer::InvalidMedia || Status == QMediaPlayer::NoMedia) FStartWhenLoaded = false;
+    if (Status == QMediaPlayer::InvalidMedia || Status == QMediaPlayer::NoMedia) {
+      FStartWhenLoaded = false;
+      FPendingSeekMs = -1;
+    }
+    ApplyPendingSeek();
     if (Status == QMediaPlayer::EndOfMedia) {
       FStoppedPosition = 0;
       FRateApplied = false;
@@ -71,6 +80,7 @@ TQtMediaEngine::~TQtMediaEngine() {
 void TQtMediaEngine::Open(const std::string& Address) {
   FSource = Address;
   FRateApplied = false;
+  FPendingSeekMs = -1;
   ++FOpenings;
   FStoppedPosition = 0;
   FLastCue.clear();
@@ -109,12 +119,14 @@ void TQtMediaEngine::Stop() {
   FStoppedPosition = 0;
   FLastCue.clear();
   FRateApplied = false;
+  FPendingSeekMs = -1;
   ScheduleUpdate();
 }
 
 double TQtMediaEngine::Position() const {
   // A stopped player stands at the start (or where it was sent since), whatever the engine last
   // read from its pipeline.
+  if (FPendingSeekMs >= 0) return FPendingSeekMs / 1000.0;
   if (FPlayer->playbackState() == QMediaPlayer::StoppedState && !FStartWhenLoaded) return FStoppedPosition;
   return FPlayer->position() / 1000.0;
 }
@@ -122,7 +134,9 @@ double TQtMediaEngine::Position() const {
 void TQtMediaEngine::Seek(double Seconds) {
   if (!std::isfinite(Seconds) || Seconds < 0) Seconds = 0;
   const double old = Position();
-  FPlayer->setPosition(static_cast<qint64>(std::llround(Seconds * 1000.0)));
+  const qint64 ms = static_cast<qint64>(std::llround(Seconds * 1000.0));
+  FPlayer->setPosition(ms);
+  FPendingSeekMs = FPlayer->mediaStatus() == QMediaPlayer::LoadingMedia ? ms : -1;
   FStoppedPosition = Seconds;
   FLastCue.clear();
   // Without media there is no position to jump: nothing is reported, as nothing moved.
@@ -223,6 +237,13 @@ void TQtMediaEngine::ScheduleUpdate() {
   FUpdatePending = true;
   QMetaObject::invokeMethod(
       this, [this] { Update(); }, Qt::QueuedConnection);
+}
+
+void TQtMediaEngine::ApplyPendingSeek() {
+  if (FPendingSeekMs < 0) return;
+  const auto status = FPlayer->mediaStatus();
+  if (status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::NoMedia || !FPlayer->isSeekable()) return;
+  FPlayer->setPosition(std::exchange(FPendingSeekMs, -1));
 }
 
 void TQtMediaEngine::StartIfWaiting() {

@@ -84,6 +84,7 @@ class TQtMediaEngine : public QObject {
   void ScheduleUpdate();
   void StartIfWaiting();
   void ApplyRate();
+  void ApplyPendingSeek();
   void Update();
   void SubtitleText(const QString& Text);
   EState Current() const;
@@ -108,6 +109,9 @@ class TQtMediaEngine : public QObject {
   // Whether the playing media runs at FRate: the engine drops a rate asked for before the media
   // plays and ignores one equal to the rate it holds.
   bool FRateApplied = true;
+  // A position asked for while the media loads, in ms (-1: none): the engine drops a seek until the
+  // media is seekable, which it says once the media plays; the position is sent again then.
+  qint64 FPendingSeekMs = -1;
 };
 
 }  // namespace lecture
