@@ -228,4 +228,31 @@ within "watch: Home" "$(seconds 3)" 0 4
 within "watch: Page Down to the entry of 6 s" "$(seconds 4)" 6 10
 [ "$(png_size "$work/watch-full.png")" != "$(png_size "$work/watch-normal.png")" ] ||
   fail "watch: F did not change the window"
+
+# 6. Opening from a server that is slow to answer: the bar says so, with a running indicator, while
+#    the window stays alive; the timed run then ends the wait (exit 1: nothing was played).
+cat >"$work/silent.py" <<'PY'
+import socket, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(4)
+print(s.getsockname()[1], flush=True)
+held = []
+while True:
+    held.append(s.accept()[0])
+PY
+mkfifo "$work/silent.port"
+python3 "$work/silent.py" >"$work/silent.port" &
+silent=$!
+trap 'kill $silent 2>/dev/null || true' EXIT
+read -r port <"$work/silent.port"
+status=0
+"$lecture" play "http://127.0.0.1:$port/lesson.kcw" --seconds 2 --screenshot "$work/opening.png" \
+  >/dev/null 2>"$work/opening.err" || status=$?
+expect "a lecture never served" "$status" 1
+grep -q "^lecture play: cannot play http://127.0.0.1:$port/lesson.kcw" "$work/opening.err" || fail "$(cat "$work/opening.err")"
+read -r width height < <(png_size "$work/opening.png")
+# The bar's busy colour (its indicator and text) on the right of its lower row.
+python3 "$src/tests/apps/pngcolour.py" "$work/opening.png" $((width / 2)) $((height - 28)) "$width" "$height" \
+  240 198 116 0.01 >/dev/null || fail "no busy indication in the bar while opening"
 echo "player_keys: all good ($work)"
