@@ -199,7 +199,8 @@ TEventPrinter::TEventPrinter(IDispatch* object) : FObject(object) {
   if (auto info = FObject.As<IProvideClassInfo>(IID_IProvideClassInfo)) {
     const TTypeInfo* coclass = nullptr;
     if (Succeeded(info->GetClassInfo(&coclass)) && coclass && coclass->Lib)
-      if (const RImplType* source = coclass->DefaultInterface(true)) FEvents = coclass->Lib->Find(source->Name);
+      if (const RImplType* source = coclass->DefaultInterface(true))
+        FEvents = coclass->Lib->Find(source->Name);
   }
   if (!FEvents) return;
   auto sink = MakeComObject<TPrintingSink>(FEvents);
@@ -252,7 +253,8 @@ bool ScriptRunSucceeded(std::istream& in, const std::string& source, int failed,
     return false;
   }
   if (failed > 0) {
-    std::fprintf(stderr, "lecture %s: %d script line%s failed\n", command.c_str(), failed, failed == 1 ? "" : "s");
+    std::fprintf(stderr, "lecture %s: %d script line%s failed\n", command.c_str(), failed,
+                 failed == 1 ? "" : "s");
     return false;
   }
   return true;
@@ -262,7 +264,8 @@ bool RunStartedProgram(TTimedRun& run, TInputFile* script, IDispatch* control, Q
                        const std::string& command) {
   if (!script) return run.Exec();
   TEventPrinter events(control);
-  const int failed = RunHostScript(script->Stream(), control, &window, command.c_str(), [&] { return run.Ended(); });
+  const int failed =
+      RunHostScript(script->Stream(), control, &window, command.c_str(), [&] { return run.Ended(); });
   return ScriptRunSucceeded(script->Stream(), script->Path(), failed, command);
 }
 

@@ -53,8 +53,8 @@ int RunHostScript(std::istream& in, IDispatch* object, QWidget* window, const ch
 bool ScriptRunSucceeded(std::istream& in, const std::string& source, int failed, const std::string& command);
 
 // A ready program's run once its viewer started: the lines of script (when there is one) against
-// control shown in window, its events printed meanwhile, the program ending after the last line or when run ends; without a
-// script, until run ends or the window is closed. False when the run failed, said on standard
+// control shown in window, its events printed meanwhile, the program ending after the last line or when run
+// ends; without a script, until run ends or the window is closed. False when the run failed, said on standard
 // error after "lecture COMMAND: ": a line failed, the script could not be read whole, or the
 // screenshot could not be saved.
 bool RunStartedProgram(TTimedRun& run, TInputFile* script, IDispatch* control, QWidget& window,

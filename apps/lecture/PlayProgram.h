@@ -16,7 +16,7 @@ struct RPlayOptions {
   std::string Screenshot;
   std::string Script;  // a host script to run once the courseware plays; the run ends after it
   int ShowMode = 0;
-  double Seconds = -1;  // below 0: until the window is closed
+  double Seconds = -1;     // below 0: until the window is closed
   bool FromStart = false;  // start at the beginning rather than where the viewer stopped last time
   bool KeepPlace = true;   // keep where the viewer stops, for the next run
 };

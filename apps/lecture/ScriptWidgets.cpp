@@ -141,7 +141,8 @@ void PressKey(QWidget* target, const std::string& name) {
     combination = QKeyCombination(Qt::Key(named));
   } else {
     const QKeySequence sequence = QKeySequence::fromString(text);
-    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) throw EScriptSyntax("unknown key: " + name);
+    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+      throw EScriptSyntax("unknown key: " + name);
     combination = sequence[0];
   }
   // The text a person's key types, for a text field that has the focus.

@@ -50,7 +50,8 @@ int Host(const std::vector<std::string>& args) {
   window.Release();
   object.Reset();
   QCoreApplication::processEvents();
-  return ScriptRunSucceeded(file ? file->Stream() : std::cin, file ? args[1] : "standard input", failed, "host")
+  return ScriptRunSucceeded(file ? file->Stream() : std::cin, file ? args[1] : "standard input", failed,
+                            "host")
              ? 0
              : 1;
 }

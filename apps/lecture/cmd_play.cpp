@@ -93,15 +93,16 @@ static TRegisterCommand reg(
      "watch a recorded lecture (courseware file, XML document or http:// address) in the "
      "KalvoraPlayer player",
      Play,
-     std::string("--media       where the media of an http:// courseware on demand lie (beside it by default)\n"
-                 "--live        the live video's address: IN is then a live courseware\n"
-                 "--show-mode   the control's ShowMode: 1 shows the lecture full screen at every Play\n"
-                 "--from-start  start at the beginning; otherwise a recorded lecture starts where it was\n"
-                 "              closed last time (unless that was in its last 5 % or 10 s), a place kept\n"
-                 "              in the courseware's user-data file\n"
-                 "--seconds     end after S seconds (0 to 86400); --screenshot saves the window just before\n"
-                 "--script      run a host script (see lecture help host; also key NAME) against the\n"
-                 "              control once it plays, then end: exit 1 when a line failed\n\n") +
+     std::string(
+         "--media       where the media of an http:// courseware on demand lie (beside it by default)\n"
+         "--live        the live video's address: IN is then a live courseware\n"
+         "--show-mode   the control's ShowMode: 1 shows the lecture full screen at every Play\n"
+         "--from-start  start at the beginning; otherwise a recorded lecture starts where it was\n"
+         "              closed last time (unless that was in its last 5 % or 10 s), a place kept\n"
+         "              in the courseware's user-data file\n"
+         "--seconds     end after S seconds (0 to 86400); --screenshot saves the window just before\n"
+         "--script      run a host script (see lecture help host; also key NAME) against the\n"
+         "              control once it plays, then end: exit 1 when a line failed\n\n") +
          TViewerKeys::Help});
 
 }  // namespace

@@ -5,8 +5,8 @@
 // last line.
 #include "apps/lecture/Command.h"
 #include "apps/lecture/ReadyProgram.h"
-#include "apps/lecture/viewer/ViewerKeys.h"
 #include "apps/lecture/WatchProgram.h"
+#include "apps/lecture/viewer/ViewerKeys.h"
 
 namespace lecture {
 namespace {

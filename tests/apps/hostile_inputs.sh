@@ -31,17 +31,7 @@ print(code, "%.2f" % (time.monotonic() - start), usage.ru_maxrss)
 PY
 
 # A server that accepts and never says a word.
-cat > silent.py <<'PY'
-import socket, time
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(16)
-print(s.getsockname()[1], flush=True)
-held = []
-while True:
-    held.append(s.accept()[0])
-PY
-python3 silent.py > port.txt &
+python3 "$src/tests/apps/support/silent_server.py" > port.txt &
 silent=$!
 trap 'kill $silent 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s port.txt ] && break; sleep 0.1; done

@@ -231,18 +231,8 @@ within "watch: Page Down to the entry of 6 s" "$(seconds 4)" 6 10
 
 # 6. Opening from a server that is slow to answer: the bar says so, with a running indicator, while
 #    the window stays alive; the timed run then ends the wait (exit 1: nothing was played).
-cat >"$work/silent.py" <<'PY'
-import socket, time
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(4)
-print(s.getsockname()[1], flush=True)
-held = []
-while True:
-    held.append(s.accept()[0])
-PY
 mkfifo "$work/silent.port"
-python3 "$work/silent.py" >"$work/silent.port" &
+python3 "$src/tests/apps/support/silent_server.py" >"$work/silent.port" &
 silent=$!
 trap 'kill $silent 2>/dev/null || true' EXIT
 read -r port <"$work/silent.port"

@@ -220,7 +220,8 @@ void TTransportBar::Refresh() {
   FSpeed->setEnabled(s.RateAdjustable);
   int nearest = 0;
   for (int i = 0; i < FSpeed->count(); ++i)
-    if (std::abs(FSpeed->itemData(i).toDouble() - s.Rate) < std::abs(FSpeed->itemData(nearest).toDouble() - s.Rate))
+    if (std::abs(FSpeed->itemData(i).toDouble() - s.Rate) <
+        std::abs(FSpeed->itemData(nearest).toDouble() - s.Rate))
       nearest = i;
   FSpeed->setCurrentIndex(nearest);
 

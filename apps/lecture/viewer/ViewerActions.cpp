@@ -16,7 +16,8 @@ RViewerStatus TViewerActions::Status() const {
   return s;
 }
 
-bool TViewerActions::Call(const char* what, const std::function<HRESULT(IViewerControl&, RExcepInfo*)>& call) {
+bool TViewerActions::Call(const char* what,
+                          const std::function<HRESULT(IViewerControl&, RExcepInfo*)>& call) {
   RExcepInfo error;
   const HRESULT hr = FViewer ? call(*FViewer, &error) : E_NOINTERFACE;
   if (Succeeded(hr)) {
@@ -31,7 +32,8 @@ bool TViewerActions::Call(const char* what, const std::function<HRESULT(IViewerC
 }
 
 bool TViewerActions::TogglePlay() {
-  if (Status().State == RViewerStatus::vsPlaying) return Call("pause", [&](IViewerControl& v, RExcepInfo* e) { return v.Pause(e); });
+  if (Status().State == RViewerStatus::vsPlaying)
+    return Call("pause", [&](IViewerControl& v, RExcepInfo* e) { return v.Pause(e); });
   return Call("play", [&](IViewerControl& v, RExcepInfo* e) { return v.Play(e); });
 }
 
@@ -89,7 +91,8 @@ bool TViewerActions::StepRate(int direction) {
 }
 
 bool TViewerActions::SetVolume(int volume) {
-  return Call("volume", [&](IViewerControl& v, RExcepInfo* e) { return v.SetVolume(std::clamp(volume, 0, 100), e); });
+  return Call("volume",
+              [&](IViewerControl& v, RExcepInfo* e) { return v.SetVolume(std::clamp(volume, 0, 100), e); });
 }
 
 bool TViewerActions::ChangeVolume(int delta) {

@@ -242,7 +242,8 @@ void TQtMediaEngine::ScheduleUpdate() {
 void TQtMediaEngine::ApplyPendingSeek() {
   if (FPendingSeekMs < 0) return;
   const auto status = FPlayer->mediaStatus();
-  if (status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::NoMedia || !FPlayer->isSeekable()) return;
+  if (status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::NoMedia || !FPlayer->isSeekable())
+    return;
   FPlayer->setPosition(std::exchange(FPendingSeekMs, -1));
 }
 

@@ -117,10 +117,9 @@ TEST_F(ViewerTest, StepsThroughTheIndexAndTheSpeedsAndSaysWhereTheyEnd) {
     int Direction;
     const char* Call;  // nullptr: refused
   } entries[] = {
-      {10000, +1, "seek 40000"},
-      {10000, -1, "seek 3000"},  // well into an entry: its own start
-      {4000, -1, "seek 0"},      // near its start: the entry before
-      {1000, -1, "seek 0"},      // the first entry has none before it
+      {10000, +1, "seek 40000"}, {10000, -1, "seek 3000"},  // well into an entry: its own start
+      {4000, -1, "seek 0"},                                 // near its start: the entry before
+      {1000, -1, "seek 0"},                                 // the first entry has none before it
       {40000, +1, nullptr},
   };
   for (const auto& c : entries) {
@@ -133,16 +132,16 @@ TEST_F(ViewerTest, StepsThroughTheIndexAndTheSpeedsAndSaysWhereTheyEnd) {
     int Direction;
     const char* Call;
   } rates[] = {
-      {1.0, +1, "rate 1.25"}, {1.0, -1, "rate 0.75"}, {1.1, +1, "rate 1.25"}, {1.1, -1, "rate 1"},
-      {2.0, +1, nullptr},     {0.5, -1, nullptr},
+      {1.0, +1, "rate 1.25"}, {1.0, -1, "rate 0.75"}, {1.1, +1, "rate 1.25"},
+      {1.1, -1, "rate 1"},    {2.0, +1, nullptr},     {0.5, -1, nullptr},
   };
   for (const auto& c : rates) {
     Viewer->S.Rate = c.Rate;
     EXPECT_EQ(Actions.StepRate(c.Direction), c.Call != nullptr) << c.Rate << " " << c.Direction;
     EXPECT_EQ(Calls(), c.Call ? std::vector<std::string>{c.Call} : std::vector<std::string>{}) << c.Rate;
   }
-  EXPECT_EQ(Refusals, (std::vector<std::string>{"next entry: this is the last one", "speed: 2x is the fastest",
-                                                "speed: 0.5x is the slowest"}));
+  EXPECT_EQ(Refusals, (std::vector<std::string>{"next entry: this is the last one",
+                                                "speed: 2x is the fastest", "speed: 0.5x is the slowest"}));
 }
 
 TEST_F(ViewerTest, JumpsStayInsideTheLectureAndTurningTheSoundUpBringsItBack) {

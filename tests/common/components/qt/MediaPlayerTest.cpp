@@ -202,7 +202,8 @@ TEST_P(MediaPlayerContract, ASeekAskedForWhileTheMediaLoadsIsWhereItPlaysFrom) {
   // A lecture opened at a kept place seeks its video the moment it asks it to play.
   FPlayer->Open(TestMediaPath("colour.mkv"));
   FPlayer->Seek(12);
-  ASSERT_TRUE(WaitFor([&] { return FPlayer->PlayState() == GetParam().Playing && FPlayer->Position() > 0.5; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return FPlayer->PlayState() == GetParam().Playing && FPlayer->Position() > 0.5; }));
   // Not played there from the start: it is there once it plays.
   EXPECT_GE(FPlayer->Position(), 11.9);
   EXPECT_LT(FPlayer->Position(), 19);
