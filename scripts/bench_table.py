@@ -19,8 +19,12 @@ TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
 def fastest_runs(path):
-    with open(path) as f:
-        data = json.load(f)
+    """The fastest run of each benchmark; None when the program ended before its JSON was whole."""
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return None
     best = {}
     order = []
     for b in data.get("benchmarks", []):
@@ -90,6 +94,9 @@ def main(paths):
     for path in paths:
         program = os.path.basename(path)[: -len(".json")]
         runs = fastest_runs(path)
+        if runs is None:
+            rows.append((program, "-", "failed", "", "", "", "", "", "", "its output is not whole"))
+            continue
         for r in runs:
             name = r.get("run_name", r["name"])
             short = Short(name)

@@ -40,4 +40,10 @@ row Pipe/64 | grep -q "peer Other/64 .*1.50  *1.11  *frames=60" || fail "Pipe ag
 row Recv/rate:1/intake:1 | grep -q "4.00 s  *-  *floor .../intake:0  *2.00 s  *-  *2.00  *- " || fail "shared prefix"
 row Broken | grep -q "failed.*no network" || fail "the failed benchmark"
 [ "$(grep -c '^bench_demo' "$work/table.txt")" = 7 ] || fail "one row per benchmark, aggregates left out"
+# A program that dies mid-run leaves its JSON cut off: it gets a failed row and the table goes on.
+printf '{"context": {}, "benchmarks": [\n' > "$work/bench_cut.json"
+python3 "$src/scripts/bench_table.py" "$work/bench_cut.json" "$work/bench_demo.json" > "$work/table2.txt" ||
+  fail "a cut-off JSON file stopped the table"
+grep -qE "^bench_cut +- +failed" "$work/table2.txt" || fail "no failed row for the cut-off program"
+[ "$(grep -c '^bench_demo' "$work/table2.txt")" = 7 ] || fail "the rows after a cut-off program"
 echo "bench table: ok"
