@@ -113,4 +113,8 @@ TPackedDocument::~TPackedDocument() {
   if (!FPath.empty()) std::filesystem::remove(FPath, ec);
 }
 
+bool IsHttpAddress(const std::string& s) {
+  return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
+}
+
 }  // namespace lecture

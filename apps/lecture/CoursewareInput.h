@@ -9,6 +9,9 @@
 
 namespace lecture {
 
+// An http:// or https:// address, which a player fetches, rather than a file it opens.
+bool IsHttpAddress(const std::string& s);
+
 // The document bytes as the UTF-8 text a container holds (decoded from the encoding they declare,
 // the declaration then naming UTF-8). Throws with the player's own message when the player would
 // refuse the document.

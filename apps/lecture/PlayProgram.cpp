@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "apps/lecture/CoursewareInput.h"
 #include "apps/lecture/HostScript.h"
 #include "apps/lecture/ViewerWindow.h"
 #include "common/com/ComError.h"
@@ -57,10 +58,6 @@ void KeepPlace(TViewerActions& actions, const char* command) {
 }
 
 }  // namespace
-
-bool IsHttpAddress(const std::string& s) {
-  return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
-}
 
 int RunPlay(TQtProgram& program, const RPlayOptions& o, const std::string& local,
             const std::string& command) {

@@ -21,8 +21,6 @@ struct RPlayOptions {
   bool KeepPlace = true;   // keep where the viewer stops, for the next run
 };
 
-bool IsHttpAddress(const std::string& s);
-
 // Plays the courseware in program's application and returns the exit status. local is the file the
 // control opens when In is not an address (the container packed from a document, or In itself);
 // messages on standard error begin with "lecture " and command.

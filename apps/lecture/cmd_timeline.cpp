@@ -42,10 +42,6 @@ RHostCommand ParseAt(const std::string& text) {
   return c;
 }
 
-bool IsHttp(const std::string& s) {
-  return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
-}
-
 int Run(const std::vector<std::string>& args) {
   std::string in, live;
   std::int64_t until = -1;
@@ -74,11 +70,11 @@ int Run(const std::vector<std::string>& args) {
   kalvora::RCoursewareSpec spec;
   spec.CoursewareUrl = in;
   if (!live.empty()) {
-    if (!IsHttp(in)) throw EUsage("--live needs an http:// courseware address");
+    if (!IsHttpAddress(in)) throw EUsage("--live needs an http:// courseware address");
     spec.DataTransferType = kalvora::DT_HTTP_LIVE;
     spec.MmsRoot = live;
   } else {
-    spec.DataTransferType = IsHttp(in) ? kalvora::DT_HTTP_COD : kalvora::DT_LOCAL;
+    spec.DataTransferType = IsHttpAddress(in) ? kalvora::DT_HTTP_COD : kalvora::DT_LOCAL;
   }
   std::optional<TPackedDocument> packed;
   if (spec.DataTransferType == kalvora::DT_LOCAL) packed.emplace(spec.CoursewareUrl);
