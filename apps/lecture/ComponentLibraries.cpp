@@ -29,12 +29,10 @@ std::vector<std::string> SearchFolders() {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
+    // Beside the program (a build tree), then where an installation puts them.
     folders.push_back(self.parent_path().string());
-    folders.push_back((self.parent_path() / ".." / "lib").string());
+    folders.push_back((self.parent_path() / ".." / LECTURE_LIBRARY_SUBDIR).string());
   }
-#ifdef LECTURE_BUILD_LIBRARY_DIRS
-  split(LECTURE_BUILD_LIBRARY_DIRS);
-#endif
   return folders;
 }
 

@@ -10,8 +10,8 @@ const std::vector<std::string>& ShippedComponentLibraries();
 
 // The file of a component library: an existing path is taken as it is; a name such as
 // "KalvoraPlayer" is looked up as libKalvoraPlayer.so in $LECTURE_LIBRARY_PATH (a ":" list),
-// beside the program, in ../lib from it, and in the build tree the program came from. Empty when
-// it is nowhere.
+// beside the program, and in ../lib/<triplet>/lecture from it (an installation). Empty when it is
+// nowhere.
 std::string FindComponentLibrary(const std::string& nameOrPath);
 
 }  // namespace lecture

@@ -2,9 +2,6 @@
 
 #include <QPainter>
 #include <QTimer>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -87,24 +84,8 @@ QImage GrabWindow(QWidget& window) {
   QWidget* shown = &window;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (top != &window && top->isVisible() && top->isFullScreen()) shown = top;
-  QImage shot = shown->grab().toImage();
-  QPainter painter(&shot);
-  QList<QVideoWidget*> videos = shown->findChildren<QVideoWidget*>();
-  if (auto* self = qobject_cast<QVideoWidget*>(shown)) videos.prepend(self);
-  for (QVideoWidget* video : videos) {
-    if ((video != shown && !video->isVisibleTo(shown)) || !video->videoSink()) continue;
-    QImage frame = video->videoSink()->videoFrame().toImage();
-    if (frame.isNull()) continue;
-    QRect area(video->mapTo(shown, QPoint(0, 0)), video->size());
-    QSize size = frame.size().scaled(area.size(), video->aspectRatioMode());
-    QRect target(QPoint(0, 0), size);
-    target.moveCenter(area.center());
-    painter.save();
-    painter.setClipRect(area);
-    painter.drawImage(target, frame);
-    painter.restore();
-  }
-  return shot;
+  // The video is painted by an ordinary widget, so the window's own picture holds its frame.
+  return shown->grab().toImage();
 }
 
 bool SaveScreenshot(QWidget& window, const std::string& path) {

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "common/components/MediaDuration.h"
-#include "common/components/qt/QtMediaDuration.h"
+#include "common/components/gst/GstMediaDuration.h"
 #include "common/components/qt/QtMediaPlayer.h"
 #include "common/components/qt/QtMediaPlayer64.h"
 #include "common/components/qt/QtWebPage.h"
@@ -32,7 +32,7 @@ std::unique_ptr<IWebPage> TQtComponentFactory::CreateWebPage(THostWindow Parent)
 
 void InstallQtComponents() {
   SetComponentFactory(std::make_shared<TQtComponentFactory>());
-  SetMediaDurationProbe(&QtProbeMediaDuration);
+  SetMediaDurationProbe(&GstProbeMediaDuration);
 }
 
 }  // namespace lecture

@@ -1,7 +1,6 @@
 #include "common/components/qt/QtMediaControlBar.h"
 
 #include <QHBoxLayout>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
@@ -11,6 +10,8 @@ namespace lecture {
 namespace {
 
 using EGlyph = TQtMediaControlBar::EGlyph;
+// Often enough for the seconds shown to step evenly.
+constexpr int FollowMs = 250;
 
 }  // namespace
 
@@ -64,7 +65,7 @@ QToolButton* Button(QWidget* Parent, const char* Name, EGlyph Icon, const QStrin
 
 }  // namespace
 
-TQtMediaControlBar::TQtMediaControlBar(IMediaPlayer& Player, QMediaPlayer& Engine, QWidget* Parent)
+TQtMediaControlBar::TQtMediaControlBar(IMediaPlayer& Player, QWidget* Parent)
     : QWidget(Parent), FPlayer(Player) {
   setObjectName("MediaControlBar");
   setFixedHeight(BarHeight);
@@ -118,8 +119,8 @@ TQtMediaControlBar::TQtMediaControlBar(IMediaPlayer& Player, QMediaPlayer& Engin
     if (FPlayer.GetMute() && Volume > 0) FPlayer.SetMute(false);
     Refresh();
   });
-  connect(&Engine, &QMediaPlayer::positionChanged, this, [this] { Refresh(); });
-  connect(&Engine, &QMediaPlayer::durationChanged, this, [this] { Refresh(); });
+  FFollow.setInterval(FollowMs);
+  connect(&FFollow, &QTimer::timeout, this, [this] { Refresh(); });
   Refresh();
 }
 
@@ -141,6 +142,10 @@ void TQtMediaControlBar::ShowState(int State) {
   const bool running = State == IMediaPlayer::psPlaying || State == IMediaPlayer::psBuffering;
   FPlayPause->setIcon(Glyph(running ? EGlyph::Pause : EGlyph::Play));
   FPlayPause->setToolTip(running ? "Pause" : "Play");
+  if (running)
+    FFollow.start();
+  else
+    FFollow.stop();
   Refresh();
 }
 

@@ -5,12 +5,11 @@
 // program raise.
 #include <QLabel>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
 #include "common/components/MediaPlayer.h"
-
-class QMediaPlayer;
 
 namespace lecture {
 
@@ -18,9 +17,9 @@ class TQtMediaControlBar : public QWidget {
  public:
   static constexpr int BarHeight = 28;
 
-  // Player is the component the actions call; Engine is the Qt player whose position and duration
-  // the bar follows. Both must outlive the bar.
-  TQtMediaControlBar(IMediaPlayer& Player, QMediaPlayer& Engine, QWidget* Parent);
+  // Player is the component the actions call and whose position and duration the bar follows; it
+  // must outlive the bar.
+  TQtMediaControlBar(IMediaPlayer& Player, QWidget* Parent);
 
   // The state the player last reported, in its own codes; switches the play/pause button.
   void ShowState(int State);
@@ -58,6 +57,8 @@ class TQtMediaControlBar : public QWidget {
   QToolButton* FMute;
   QSlider* FVolume;
   int FState = IMediaPlayer::psStopped;
+  // Follows the position while the media plays.
+  QTimer FFollow;
   // Set while the bar moves its own sliders, so that only the viewer's moves act.
   bool FShowing = false;
 };

@@ -1,70 +1,33 @@
 #include "common/components/qt/QtMediaPlayer.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
-#include <QVideoSink>
 #include <algorithm>
 
 #include "common/components/qt/QtFillParent.h"
 
 namespace lecture {
 
-// Places the picture again whenever its area or its own window state changes.
-class TQtMediaPlayer::TPlacer : public QObject {
- public:
-  TPlacer(TQtMediaPlayer& Owner, QObject* Parent) : QObject(Parent), FOwner(Owner) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* Event) override {
-    switch (Event->type()) {
-      case QEvent::Resize:
-      case QEvent::Show:
-      case QEvent::ParentChange:
-      case QEvent::WindowStateChange:
-        FOwner.PlaceVideo();
-        break;
-      default:
-        break;
-    }
-    return false;
-  }
-
- private:
-  TQtMediaPlayer& FOwner;
-};
-
-TQtMediaPlayer::TQtMediaPlayer(QWidget* Parent) : FFrame(new QWidget(Parent)) {
+TQtMediaPlayer::TQtMediaPlayer(QWidget* Parent)
+    : FFrame(new QWidget(Parent)), FEngine(std::make_unique<TGstMediaEngine>()) {
   FFrame->setObjectName("MediaPlayer");
   if (Parent) new TQtFillParent(FFrame, Parent);
   auto* column = new QVBoxLayout(FFrame);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  FArea = new QWidget(FFrame);
-  FArea->setObjectName("VideoArea");
-  FArea->setAutoFillBackground(true);
-  QPalette black = FArea->palette();
-  black.setColor(QPalette::Window, Qt::black);
-  FArea->setPalette(black);
-  column->addWidget(FArea, 1);
-  FEngine = std::make_unique<TQtMediaEngine>(FArea, false);
-  FBar = new TQtMediaControlBar(*this, *FEngine->Player(), FFrame);
+  FVideo = new TQtVideoWidget(FFrame);
+  FVideo->setObjectName("VideoArea");
+  FVideo->SetFit(false);
+  column->addWidget(FVideo, 1);
+  FBar = new TQtMediaControlBar(*this, FFrame);
   column->addWidget(FBar);
   // Shown with its host, even when the host is on screen already.
   if (Parent) FFrame->show();
 
-  auto* placer = new TPlacer(*this, FArea);
-  FArea->installEventFilter(placer);
-  if (QVideoWidget* video = FEngine->VideoWidget()) {
-    video->installEventFilter(placer);
-    // Queued: the sink reports a new size while it holds its own lock, which reading the size takes.
-    QObject::connect(
-        video->videoSink(), &QVideoSink::videoSizeChanged, placer, [this] { PlaceVideo(); },
-        Qt::QueuedConnection);
-  }
-  PlaceVideo();
-
   auto& engine = FEngine->Callbacks();
-  engine.StateChange = [this](TQtMediaEngine::EState, TQtMediaEngine::EState New) {
+  engine.Frame = [this] {
+    if (FVideo) FVideo->SetFrame(FEngine->CurrentFrame());
+  };
+  engine.StateChange = [this](TGstMediaEngine::EState, TGstMediaEngine::EState New) {
     if (FBar) FBar->ShowState(StateCode(New));
     if (auto handler = FEvents.PlayStateChange) handler(StateCode(New));
   };
@@ -82,7 +45,7 @@ TQtMediaPlayer::TQtMediaPlayer(QWidget* Parent) : FFrame(new QWidget(Parent)) {
 
 TQtMediaPlayer::~TQtMediaPlayer() {
   // The bar first: stopping the engine reports a last position, which the bar must not read from an
-  // engine on its way out. The picture area goes with the frame.
+  // engine on its way out. The picture goes with the frame.
   delete FBar.data();
   FEngine.reset();
   delete FFrame.data();
@@ -105,44 +68,28 @@ void TQtMediaPlayer::SetUiMode(const std::string& Mode) {
 }
 
 void TQtMediaPlayer::SetStretchToFit(bool Value) {
-  FEngine->SetStretch(Value);
-  PlaceVideo();
+  if (FVideo) FVideo->SetFit(Value);
 }
 
 void TQtMediaPlayer::SetFullScreen(bool Value) {
-  FEngine->SetFullScreen(Value);
-  PlaceVideo();
+  if (FVideo) FVideo->SetFullScreen(Value);
 }
 
 void TQtMediaPlayer::SetVisible(bool Value) {
   if (FFrame) FFrame->setVisible(Value);
-  FEngine->SetVisible(Value);
 }
 
-void TQtMediaPlayer::PlaceVideo() {
-  QVideoWidget* video = FEngine ? FEngine->VideoWidget() : nullptr;
-  if (!video || !FArea || video->isWindow() || video->parentWidget() != FArea) return;
-  const QRect area = FArea->rect();
-  const QSize source = video->videoSink()->videoSize();
-  if (FEngine->Stretch() || source.isEmpty()) {
-    video->setGeometry(area);
-    return;
-  }
-  QSize size = source;
-  if (size.width() > area.width() || size.height() > area.height())
-    size = source.scaled(area.size(), Qt::KeepAspectRatio);
-  QRect placed(QPoint(0, 0), size);
-  placed.moveCenter(area.center());
-  video->setGeometry(placed);
+void TQtMediaPlayer::SetFocus() {
+  if (FVideo) FVideo->setFocus();
 }
 
-int TQtMediaPlayer::StateCode(TQtMediaEngine::EState State) {
+int TQtMediaPlayer::StateCode(TGstMediaEngine::EState State) {
   switch (State) {
-    case TQtMediaEngine::EState::Paused:
+    case TGstMediaEngine::EState::Paused:
       return psPaused;
-    case TQtMediaEngine::EState::Playing:
+    case TGstMediaEngine::EState::Playing:
       return psPlaying;
-    case TQtMediaEngine::EState::Buffering:
+    case TGstMediaEngine::EState::Buffering:
       return psBuffering;
     default:
       return psStopped;

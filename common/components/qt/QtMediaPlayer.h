@@ -4,12 +4,13 @@
 #include <memory>
 
 #include "common/components/MediaPlayer.h"
+#include "common/components/gst/GstMediaEngine.h"
 #include "common/components/qt/QtMediaControlBar.h"
-#include "common/components/qt/QtMediaEngine.h"
+#include "common/components/qt/QtVideoWidget.h"
 
 namespace lecture {
 
-// The newer media player component over the Qt media engine. In its host it shows the picture
+// The newer media player component over the GStreamer media engine. In its host it shows the picture
 // with its own control bar underneath, unless uiMode is "none" (picture only).
 class TQtMediaPlayer : public IMediaPlayer {
  public:
@@ -33,12 +34,12 @@ class TQtMediaPlayer : public IMediaPlayer {
   // "none" hides the control bar; any other mode shows it.
   void SetUiMode(const std::string& Mode) override;
   std::string GetUiMode() const override { return FUiMode; }
-  // Fit: the picture fills the area. Off: the picture at its own size, centred, shrunk (keeping its
-  // shape) only where the area is smaller.
+  // Fit: the whole picture as large as the area allows. Off: the picture at its own size, centred,
+  // shrunk only where the area is smaller. Both keep its shape.
   void SetStretchToFit(bool Value) override;
-  bool GetStretchToFit() const override { return FEngine->Stretch(); }
+  bool GetStretchToFit() const override { return FVideo && FVideo->Fit(); }
   void SetFullScreen(bool Value) override;
-  bool GetFullScreen() const override { return FEngine->FullScreen(); }
+  bool GetFullScreen() const override { return FVideo && FVideo->FullScreen(); }
   void Play() override { FEngine->Play(); }
   void Pause() override { FEngine->Pause(); }
   void Stop() override { FEngine->Stop(); }
@@ -50,23 +51,20 @@ class TQtMediaPlayer : public IMediaPlayer {
   int GetBufferingProgress() const override { return FEngine->BufferingProgress(); }
   int GetPlayState() const override { return StateCode(FEngine->State()); }
   void SetVisible(bool Value) override;
-  void SetFocus() override { FEngine->SetFocus(); }
+  void SetFocus() override;
 
-  static int StateCode(TQtMediaEngine::EState State);
-  TQtMediaEngine& Engine() { return *FEngine; }
+  static int StateCode(TGstMediaEngine::EState State);
+  TGstMediaEngine& Engine() { return *FEngine; }
   // The bar, or nullptr once the host has freed the component's window.
   TQtMediaControlBar* ControlBar() const { return FBar; }
-  // Where the picture sits inside the component's window.
-  QWidget* VideoArea() const { return FArea; }
+  // The picture, or nullptr once the host has freed the component's window.
+  TQtVideoWidget* Video() const { return FVideo; }
 
  private:
-  class TPlacer;
-  void PlaceVideo();
-
-  // The component's window in its host (picture area over the bar); the host may free it first.
+  // The component's window in its host (picture over the bar); the host may free it first.
   QPointer<QWidget> FFrame;
-  QPointer<QWidget> FArea;
-  std::unique_ptr<TQtMediaEngine> FEngine;
+  QPointer<TQtVideoWidget> FVideo;
+  std::unique_ptr<TGstMediaEngine> FEngine;
   QPointer<TQtMediaControlBar> FBar;
   REvents FEvents;
   bool FErrorDialogs = true;

@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/components/qt/QtFillParent.h"
+
 namespace lecture {
 namespace {
 constexpr int SilentVolume = -10000;
 }
 
-TQtMediaPlayer64::TQtMediaPlayer64(QWidget* Parent) : FEngine(std::make_unique<TQtMediaEngine>(Parent)) {
+TQtMediaPlayer64::TQtMediaPlayer64(QWidget* Parent)
+    : FVideo(new TQtVideoWidget(Parent)), FEngine(std::make_unique<TGstMediaEngine>()) {
+  if (Parent) new TQtFillParent(FVideo, Parent);
   auto& engine = FEngine->Callbacks();
-  engine.StateChange = [this](TQtMediaEngine::EState Old, TQtMediaEngine::EState New) {
+  engine.Frame = [this] {
+    if (FVideo) FVideo->SetFrame(FEngine->CurrentFrame());
+  };
+  engine.StateChange = [this](TGstMediaEngine::EState Old, TGstMediaEngine::EState New) {
     if (auto handler = FEvents.PlayStateChange) handler(StateCode(Old), StateCode(New));
   };
   engine.ScriptCommand = [this](const std::string& Type, const std::string& Param) {
@@ -21,7 +28,11 @@ TQtMediaPlayer64::TQtMediaPlayer64(QWidget* Parent) : FEngine(std::make_unique<T
   };
 }
 
-TQtMediaPlayer64::~TQtMediaPlayer64() = default;
+TQtMediaPlayer64::~TQtMediaPlayer64() {
+  FEngine.reset();
+  // The picture may live in a host that outlives us; it goes with the component.
+  delete FVideo.data();
+}
 
 double TQtMediaPlayer64::LinearVolume(int Volume) {
   if (Volume <= SilentVolume) return 0.0;
@@ -35,22 +46,22 @@ void TQtMediaPlayer64::SetVolume(int Volume) {
 
 void TQtMediaPlayer64::SetDisplaySize(int Size) {
   FDisplaySize = Size;
-  FEngine->SetFullScreen(Size == mpFullScreen);
+  if (FVideo) FVideo->SetFullScreen(Size == mpFullScreen);
 }
 
 int TQtMediaPlayer64::GetDisplaySize() const {
   // The viewer may have left full screen by itself.
-  if (FDisplaySize == mpFullScreen && !FEngine->FullScreen()) return 0;
+  if (FDisplaySize == mpFullScreen && !(FVideo && FVideo->FullScreen())) return 0;
   return FDisplaySize;
 }
 
-int TQtMediaPlayer64::StateCode(TQtMediaEngine::EState State) {
+int TQtMediaPlayer64::StateCode(TGstMediaEngine::EState State) {
   switch (State) {
-    case TQtMediaEngine::EState::Paused:
+    case TGstMediaEngine::EState::Paused:
       return mpPaused;
-    case TQtMediaEngine::EState::Playing:
+    case TGstMediaEngine::EState::Playing:
       return mpPlaying;
-    case TQtMediaEngine::EState::Buffering:
+    case TGstMediaEngine::EState::Buffering:
       return mpWaiting;
     default:
       return mpStopped;

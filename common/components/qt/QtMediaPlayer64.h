@@ -2,18 +2,22 @@
 #include <memory>
 
 #include "common/components/MediaPlayer.h"
-#include "common/components/qt/QtMediaEngine.h"
+#include "common/components/gst/GstMediaEngine.h"
+#include "common/components/qt/QtVideoWidget.h"
 
 namespace lecture {
 
-// The older media player component over the Qt media engine.
+// The older media player component over the GStreamer media engine: the picture fills its host,
+// keeping its shape.
 class TQtMediaPlayer64 : public IMediaPlayer64 {
  public:
   explicit TQtMediaPlayer64(QWidget* Parent);
+  TQtMediaPlayer64(const TQtMediaPlayer64&) = delete;
+  TQtMediaPlayer64& operator=(const TQtMediaPlayer64&) = delete;
   ~TQtMediaPlayer64() override;
 
   REvents& Events() override { return FEvents; }
-  // The video widget has no controls, tracker or status bar of its own; the flags are only kept.
+  // The picture has no controls, tracker or status bar of its own; the flags are only kept.
   void SetShowTracker(bool Value) override { FShowTracker = Value; }
   void SetShowPositionControls(bool Value) override { FShowPositionControls = Value; }
   void SetShowControls(bool Value) override { FShowControls = Value; }
@@ -38,16 +42,23 @@ class TQtMediaPlayer64 : public IMediaPlayer64 {
   void Play() override { FEngine->Play(); }
   void Stop() override { FEngine->Stop(); }
   void Pause() override { FEngine->Pause(); }
-  void SetVisible(bool Value) override { FEngine->SetVisible(Value); }
-  void SetFocus() override { FEngine->SetFocus(); }
+  void SetVisible(bool Value) override {
+    if (FVideo) FVideo->setVisible(Value);
+  }
+  void SetFocus() override {
+    if (FVideo) FVideo->setFocus();
+  }
 
-  static int StateCode(TQtMediaEngine::EState State);
+  static int StateCode(TGstMediaEngine::EState State);
   // Hundredths of a decibel to the engine's linear amplitude.
   static double LinearVolume(int Volume);
-  TQtMediaEngine& Engine() { return *FEngine; }
+  TGstMediaEngine& Engine() { return *FEngine; }
+  // The picture, or nullptr once the host has freed it.
+  TQtVideoWidget* Video() const { return FVideo; }
 
  private:
-  std::unique_ptr<TQtMediaEngine> FEngine;
+  QPointer<TQtVideoWidget> FVideo;
+  std::unique_ptr<TGstMediaEngine> FEngine;
   REvents FEvents;
   bool FShowTracker = true;
   bool FShowPositionControls = true;

@@ -28,16 +28,18 @@ TEST(MediaDurationProbe, ReturnsTheLengthOfMediaItCanOpenAndZeroAfterItsWaitOthe
   SetComponentFactory(nullptr);
 }
 
-TEST(MediaDurationProbe, KeepsTheEventLoopRunningWhileItWaits) {
-  // Timers and host calls may run inside the probe, as they do while it waits for a length.
+TEST(MediaDurationProbe, RunsNoEventLoopWhileItWaits) {
+  // The probe answers a property read: timers, layout passes and host calls must not run inside it.
   int ticks = 0;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-  timer.start(20);
+  timer.start(1);
   InstallQtComponents();
+  EXPECT_NEAR(ProbeMediaDuration(TestMediaPath("lesson.mkv")), 4.0, 0.2);
   EXPECT_EQ(ProbeMediaDuration(TestMediaPath("broken.mp4")), 0.0);
   SetMediaDurationProbe(nullptr);
-  EXPECT_GT(ticks, 0);
+  SetComponentFactory(nullptr);
+  EXPECT_EQ(ticks, 0);
 }
 
 TEST(QtComponentFactory, PutsEachComponentIntoItsHostAndKeepsItFilled) {

@@ -1,9 +1,7 @@
-// Both media player components on the real engine, playing the generated media offscreen.
+// Both media player components on the real engine, playing the generated media.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
-#include <QMediaPlayer>
-#include <QVideoSink>
 #include <QWidget>
 #include <fstream>
 #include <iterator>
@@ -38,7 +36,7 @@ struct TDriver {
   virtual int PlayState() = 0;
   virtual void SetRate(double Rate) = 0;
   virtual double Rate() = 0;
-  virtual TQtMediaEngine& Engine() = 0;
+  virtual TGstMediaEngine& Engine() = 0;
 
   // Every event, as the test saw it.
   std::vector<int> States;
@@ -88,7 +86,7 @@ struct TDriverOf : TDriver {
   int PlayState() override { return Player.GetPlayState(); }
   void SetRate(double Rate) override { Player.SetRate(Rate); }
   double Rate() override { return Player.GetRate(); }
-  TQtMediaEngine& Engine() override { return Player.Engine(); }
+  TGstMediaEngine& Engine() override { return Player.Engine(); }
 };
 
 struct TNewDriver : TDriverOf<TQtMediaPlayer> {
@@ -298,7 +296,7 @@ class NewerMediaPlayer : public ::testing::Test {
   bool WaitForState(int Code) {
     return WaitFor([&] { return !FStates.empty() && FStates.back() == Code; });
   }
-  QRect Picture() { return FPlayer->Engine().VideoWidget()->geometry(); }
+  QRect Picture() { return FPlayer->Video()->PictureRect(); }
 
   QWidget FHost;
   std::unique_ptr<TQtMediaPlayer> FPlayer;
@@ -367,21 +365,21 @@ TEST_F(NewerMediaPlayer, TakesVolumeMuteAndDisplaySettingsAtOnce) {
   for (const auto& v : volumes) {
     FPlayer->SetVolume(v.Set);
     EXPECT_EQ(FPlayer->GetVolume(), v.Kept);
-    EXPECT_NEAR(FPlayer->Engine().AudioOutput()->volume(), v.Kept / 100.0, 1e-6);
+    EXPECT_NEAR(FPlayer->Engine().Volume(), v.Kept / 100.0, 1e-6);
   }
   FPlayer->SetMute(true);
   EXPECT_TRUE(FPlayer->GetMute());
-  EXPECT_TRUE(FPlayer->Engine().AudioOutput()->isMuted());
+  EXPECT_TRUE(FPlayer->Engine().Muted());
   FPlayer->SetMute(false);
-  EXPECT_FALSE(FPlayer->Engine().AudioOutput()->isMuted());
+  EXPECT_FALSE(FPlayer->Engine().Muted());
 
   FPlayer->SetStretchToFit(true);
-  EXPECT_EQ(FPlayer->Engine().VideoWidget()->aspectRatioMode(), Qt::IgnoreAspectRatio);
+  EXPECT_TRUE(FPlayer->Video()->Fit());
   FPlayer->SetFullScreen(true);
   EXPECT_TRUE(FPlayer->GetFullScreen());
   // Full screen lasts until the viewer leaves it.
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QCoreApplication::sendEvent(FPlayer->Engine().VideoWidget(), &escape);
+  QCoreApplication::sendEvent(FPlayer->Video()->FullScreenView(), &escape);
   EXPECT_FALSE(FPlayer->GetFullScreen());
 }
 
@@ -434,7 +432,7 @@ TEST_F(NewerMediaPlayer, ShowsUnlessTheModeIsNone) {
     EXPECT_EQ(FPlayer->GetUiMode(), c.Mode);
     EXPECT_EQ(FPlayer->ControlBar()->isVisibleTo(&FHost), c.Bar) << c.Mode;
     ASSERT_TRUE(WaitFor([&] {
-      return FPlayer->VideoArea()->height() == FHost.height() - (c.Bar ? TQtMediaControlBar::BarHeight : 0);
+      return FPlayer->Video()->height() == FHost.height() - (c.Bar ? TQtMediaControlBar::BarHeight : 0);
     })) << c.Mode
         << ": the picture takes the room the bar leaves";
   }
@@ -444,7 +442,7 @@ TEST_F(NewerMediaPlayer, FitsThePictureOrShowsItAtItsOwnSizeCentred) {
   FPlayer->SetUiMode("none");
   FPlayer->SetURL(TestMediaPath("lesson.mkv"));
   ASSERT_TRUE(WaitForState(IMediaPlayer::psPlaying));
-  ASSERT_TRUE(WaitFor([&] { return !FPlayer->Engine().VideoWidget()->videoSink()->videoSize().isEmpty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !FPlayer->Video()->Frame().isNull(); }));
   const struct {
     QSize Host;
     bool Fit;
@@ -454,7 +452,9 @@ TEST_F(NewerMediaPlayer, FitsThePictureOrShowsItAtItsOwnSizeCentred) {
       {{640, 480}, false, {160, 120, 320, 240}},
       // Smaller than the picture: shrunk to the area, keeping its shape.
       {{200, 300}, false, {0, 75, 200, 150}},
-      {{200, 300}, true, {0, 0, 200, 300}},
+      {{200, 300}, true, {0, 75, 200, 150}},
+      // Larger: fit grows it, keeping its shape.
+      {{800, 300}, true, {200, 0, 400, 300}},
   };
   for (const auto& c : cases) {
     FHost.resize(c.Host);
@@ -468,8 +468,9 @@ TEST_F(NewerMediaPlayer, FitsThePictureOrShowsItAtItsOwnSizeCentred) {
 
 TEST_F(NewerMediaPlayer, MediaThatCannotBeOpenedNeitherPlaysNorJumps) {
   FPlayer->SetURL(TestMediaPath("broken.mp4"));
-  ASSERT_TRUE(
-      WaitFor([&] { return FPlayer->Engine().Player()->mediaStatus() == QMediaPlayer::InvalidMedia; }));
+  ASSERT_TRUE(WaitFor([&] { return !FPlayer->Engine().LastError().empty(); }));
+  EXPECT_NE(FPlayer->Engine().LastError().find("determine type"), std::string::npos)
+      << FPlayer->Engine().LastError();
   ASSERT_TRUE(WaitFor([&] { return FPlayer->GetPlayState() == IMediaPlayer::psStopped; }));
   FStates.clear();
   FPlayer->Play();
@@ -500,16 +501,16 @@ TEST(OlderMediaPlayer, TakesVolumeInHundredthsOfADecibelAndFullScreenAsDisplaySi
   for (const auto& v : volumes) {
     player.SetVolume(v.Set);
     EXPECT_EQ(player.GetVolume(), v.Kept) << v.Set;
-    EXPECT_NEAR(player.Engine().AudioOutput()->volume(), v.Linear, 1e-5) << v.Set;
+    EXPECT_NEAR(player.Engine().Volume(), v.Linear, 1e-5) << v.Set;
   }
   player.SetMute(true);
-  EXPECT_TRUE(player.Engine().AudioOutput()->isMuted());
+  EXPECT_TRUE(player.Engine().Muted());
 
   player.SetDisplaySize(IMediaPlayer64::mpFullScreen);
-  EXPECT_TRUE(player.Engine().VideoWidget()->isFullScreen());
+  EXPECT_TRUE(player.Video()->FullScreen());
   EXPECT_EQ(player.GetDisplaySize(), IMediaPlayer64::mpFullScreen);
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QCoreApplication::sendEvent(player.Engine().VideoWidget(), &escape);
+  QCoreApplication::sendEvent(player.Video()->FullScreenView(), &escape);
   EXPECT_EQ(player.GetDisplaySize(), 0);
 }
 
@@ -528,10 +529,10 @@ TEST(ScriptCue, SplitsEachLineIntoTypeAndParameter) {
   };
   for (const auto& c : cases) {
     std::vector<std::pair<std::string, std::string>> seen;
-    TQtMediaEngine::ParseCue(QString::fromUtf8(c.Cue),
-                             [&](const std::string& Type, const std::string& Param) {
-                               seen.push_back({Type, Param});
-                             });
+    TGstMediaEngine::ParseCue(QString::fromUtf8(c.Cue),
+                              [&](const std::string& Type, const std::string& Param) {
+                                seen.push_back({Type, Param});
+                              });
     EXPECT_EQ(seen, c.Commands) << c.Cue;
   }
 }

@@ -94,8 +94,8 @@ TEST_F(RealEngines, ASeekMovesTheVideoAndItsBarPausesAndResumesEveryStream) {
   // The player fills the video panel under its caption: picture above its bar.
   QWidget* area = View<TLectureViewer>(0)->VideoPlayer().Panel();
   EXPECT_EQ(area->geometry(), suiPanelVideo->contentsRect());
-  EXPECT_EQ(Video().VideoArea()->height(), area->height() - lecture::TQtMediaControlBar::BarHeight);
-  EXPECT_EQ(Video().VideoArea()->width(), area->width());
+  EXPECT_EQ(Video().Video()->height(), area->height() - lecture::TQtMediaControlBar::BarHeight);
+  EXPECT_EQ(Video().Video()->width(), area->width());
 
   Player->SetPosition(10000);
   ASSERT_TRUE(WaitFor([&] { return Video().GetCurrentPosition() >= 9.9; }));

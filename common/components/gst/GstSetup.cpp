@@ -1,0 +1,14 @@
+#include "common/components/gst/GstSetup.h"
+
+#include <gst/gst.h>
+
+#include <mutex>
+
+namespace lecture {
+
+void EnsureGstreamer() {
+  static std::once_flag once;
+  std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+}  // namespace lecture
