@@ -82,8 +82,12 @@ QImage GrabWindow(QWidget& window) {
   // A full-screen window of the program (the lecture full screen, a video full screen) covers the
   // screen, and with it the window.
   QWidget* shown = &window;
+  // The window manager may hold back the full-screen state while the window already covers the
+  // screen, so covering counts as well.
   for (QWidget* top : QApplication::topLevelWidgets())
-    if (top != &window && top->isVisible() && top->isFullScreen()) shown = top;
+    if (top != &window && top->isVisible() &&
+        (top->isFullScreen() || top->geometry().contains(window.geometry())))
+      shown = top;
   // The video is painted by an ordinary widget, so the window's own picture holds its frame.
   return shown->grab().toImage();
 }

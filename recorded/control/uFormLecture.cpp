@@ -1,10 +1,15 @@
 #include "recorded/control/uFormLecture.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 
 namespace kalvora {
 
 TFormLecture::TFormLecture() : TFormFloating(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  // A window of its own, not a tool window: X11 window managers (openbox) refuse full screen to a
+  // tool window and place it where they like.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setObjectName("FormLecture");
   setWindowTitle("FormLecture");
   FHost = this;
@@ -15,8 +20,14 @@ TFormLecture::TFormLecture() : TFormFloating(Qt::FramelessWindowHint | Qt::Windo
 }
 
 void TFormLecture::ShowFullScreen() {
+  // On the screen of the form it comes from, covering it even where the window manager is slow to
+  // take the full-screen state.
+  const QWidget* home = FHomeParent ? FHomeParent->window() : nullptr;
+  if (QScreen* screen = home ? home->screen() : QGuiApplication::primaryScreen())
+    setGeometry(screen->geometry());
   showFullScreen();
   raise();
+  activateWindow();
 }
 
 void TFormLecture::FloatPanel() {

@@ -219,8 +219,13 @@ class TGstMediaEngine::TPipeline {
 
   static GstFlowReturn NewPicture(GstAppSink* Sink, gpointer Data) {
     RLink& link = **static_cast<TLinkRef*>(Data);
-    GstSample* sample = gst_app_sink_pull_sample(Sink);
-    if (!sample) return GST_FLOW_OK;
+    TOwned<GstSample> pulled(gst_app_sink_pull_sample(Sink));
+    if (!pulled) return GST_FLOW_OK;
+    // A picture of our own: appsink reuses the sample it hands out once nobody else holds it, and
+    // the newest picture is held until the next one comes.
+    GstSample* sample = gst_sample_new(gst_sample_get_buffer(pulled.get()), gst_sample_get_caps(pulled.get()),
+                                       nullptr, nullptr);
+    pulled.reset();
     std::lock_guard<std::mutex> lock(link.Lock);
     if (link.Frame) gst_sample_unref(link.Frame);
     link.Frame = sample;
@@ -631,6 +636,14 @@ void TGstMediaEngine::Handle(GstMessage* Message, unsigned Opening) {
 void TGstMediaEngine::Prerolled() {
   if (FFailed || !FPipeline) return;
   // What was asked while the media loaded: one seek carries the position and the rate.
+  // A seek to where the media stands already is left out: a server without ranges cannot seek at
+  // all, and a lecture asks its video for its start before it plays.
+  if (FPendingSeekNs >= 0 && !FRateDirty) {
+    gint64 now = 0;
+    if (gst_element_query_position(FPipeline->Playbin(), GST_FORMAT_TIME, &now) &&
+        std::llabs(now - FPendingSeekNs) < GST_MSECOND)
+      FPendingSeekNs = -1;
+  }
   if ((FPendingSeekNs >= 0 || FRateDirty) && FSeekable) {
     const std::int64_t at = FPendingSeekNs >= 0 ? std::exchange(FPendingSeekNs, -1)
                                                 : static_cast<std::int64_t>(Position() * NsPerSecond);

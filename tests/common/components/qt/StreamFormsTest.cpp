@@ -158,7 +158,8 @@ TEST_P(SeekableForm, SeeksToTheMiddleAndShowsThePictureOfThatTime) {
   std::printf("%s: the picture of 60 s drawn %lld ms after the seek was asked\n", form.Name,
               static_cast<long long>(asked.elapsed()));
   EXPECT_NEAR(probe.Engine.Position(), shown, 1.0);
-  EXPECT_EQ(probe.Engine.State(), EState::Playing);
+  // A served file may fill its buffer again after the jump, then plays on.
+  EXPECT_TRUE(probe.WaitForState(EState::Playing));
 }
 
 const RForm Forms[] = {
