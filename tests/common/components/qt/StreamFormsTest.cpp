@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -291,13 +293,38 @@ class TChild {
   QProcess FProcess;
 };
 
+// A live source whose pictures show the time since it started; the delay from a picture sent to the
+// same picture in the engine is that time against the clock of the test, counted from the sender's
+// start (which it overstates by the sender's own start-up, a few tens of ms).
+QStringList LiveTimeCodeSource() {
+  return {"-re", "-f", "lavfi", "-i", QString("color=size=320x240:rate=25,%1").arg(TimeCode), "-c:v", "libx264",
+          "-preset", "ultrafast", "-tune", "zerolatency", "-g", "25", "-pix_fmt", "yuv420p"};
+}
+
+void ReportDelay(const char* What, TEngineProbe& Probe, const QElapsedTimer& SenderStarted) {
+  std::vector<double> delays;
+  double last = -1;
+  WaitFor([&] {
+    const QImage frame = Probe.Engine.CurrentFrame();
+    if (frame.isNull()) return false;
+    const double shown = ReadTimeCode(frame);
+    if (shown != last) delays.push_back(SenderStarted.elapsed() / 1000.0 - shown);
+    last = shown;
+    return delays.size() >= 50;
+  }, 30000);
+  ASSERT_FALSE(delays.empty());
+  std::sort(delays.begin(), delays.end());
+  std::printf("%s: from a picture sent to the same picture ready to draw, median %.0f ms, max %.0f ms over %zu "
+              "pictures\n",
+              What, delays[delays.size() / 2] * 1000, delays.back() * 1000, delays.size());
+}
+
 TEST(LiveStreams, PlaysMpegTsFromAMulticastGroup) {
   LECTURE_REQUIRE_PRIVATE_NETWORK();
-  TChild sender("gst-launch-1.0",
-                {"-q", "videotestsrc", "is-live=true", "pattern=ball", "!",
-                 "video/x-raw,width=320,height=240,framerate=25/1", "!", "x264enc", "tune=zerolatency",
-                 "speed-preset=ultrafast", "key-int-max=25", "!", "mpegtsmux", "alignment=7", "!", "udpsink",
-                 "host=239.255.42.7", "port=5004", "auto-multicast=true"});
+  QElapsedTimer started;
+  started.start();
+  TChild sender("ffmpeg", FfmpegArgs(LiveTimeCodeSource() + QStringList{"-muxdelay", "0", "-muxpreload", "0", "-f", "mpegts",
+                                                                        "udp://239.255.42.7:5004?pkt_size=1316"}));
   TEngineProbe probe;
   probe.Engine.Open("udp://239.255.42.7:5004");
   ASSERT_TRUE(probe.WaitForState(EState::Playing)) << probe.Engine.LastError();
@@ -306,30 +333,17 @@ TEST(LiveStreams, PlaysMpegTsFromAMulticastGroup) {
   EXPECT_EQ(probe.Engine.CurrentFrame().size(), QSize(320, 240));
   // A live source neither seeks nor has a length.
   EXPECT_EQ(probe.Engine.Duration(), 0);
+  ReportDelay("multicast MPEG-TS", probe, started);
 }
 
 TEST(LiveStreams, PlaysAnHlsPlaylistBeingWritten) {
   test::TTempDir dir;
-  TChild writer("ffmpeg", FfmpegArgs({"-re",
-                                      "-f",
-                                      "lavfi",
-                                      "-i",
-                                      "testsrc=size=320x240:rate=25",
-                                      "-c:v",
-                                      "libx264",
-                                      "-preset",
-                                      "ultrafast",
-                                      "-g",
-                                      "25",
-                                      "-f",
-                                      "hls",
-                                      "-hls_time",
-                                      "1",
-                                      "-hls_list_size",
-                                      "5",
-                                      "-hls_flags",
-                                      "delete_segments",
-                                      QString::fromStdString((dir.Path() / "live.m3u8").string())}));
+  QElapsedTimer started;
+  started.start();
+  TChild writer("ffmpeg", FfmpegArgs(LiveTimeCodeSource() +
+                                     QStringList{"-f", "hls", "-hls_time", "1", "-hls_list_size", "5", "-hls_flags",
+                                                 "delete_segments",
+                                                 QString::fromStdString((dir.Path() / "live.m3u8").string())}));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir.Path() / "live.m3u8"); }));
   TStaticHttpServer server(dir.Path());
   TEngineProbe probe;
@@ -337,6 +351,7 @@ TEST(LiveStreams, PlaysAnHlsPlaylistBeingWritten) {
   ASSERT_TRUE(probe.WaitForState(EState::Playing)) << probe.Engine.LastError();
   ASSERT_TRUE(WaitFor([&] { return !probe.Engine.CurrentFrame().isNull(); }));
   EXPECT_EQ(probe.Engine.CurrentFrame().size(), QSize(320, 240));
+  ReportDelay("live HLS", probe, started);
 }
 
 }  // namespace
