@@ -103,8 +103,9 @@ struct RServerLimits {
   // cut off all the same.
   std::chrono::milliseconds HeadTimeout{10000};
   // A connection without any traffic for this long is closed: a client that stops reading its
-  // answer, or stops sending a request body.
-  unsigned IdleSeconds = 30;
+  // answer, or stops sending a request body. A paused player stops reading its video, so this is
+  // not short; its engine asks again from where it was when it plays on.
+  unsigned IdleSeconds = 60;
   // Connections from one client address; more are closed at once. Students behind one NAT
   // share an address, so this is not as small as a browser's six.
   unsigned PerClient = 64;
