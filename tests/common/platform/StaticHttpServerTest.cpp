@@ -441,7 +441,8 @@ TEST(StaticHttpServer, AnswersNormalRequestsWhileSlowAndIdleClientsHoldConnectio
   test::TTempDir temp;
   temp.Write("a.txt", "hello");
   TStaticHttpServer server(temp.Path());
-  ASSERT_GE(server.ConnectionLimit(), 600u) << "too few descriptors for this test";
+  if (server.ConnectionLimit() < 600u)
+    GTEST_SKIP() << "the process may open too few files for 600 connections (RLIMIT_NOFILE)";
   std::vector<int> slow, idle;
   for (std::uint32_t i = 0; i < 300; ++i) slow.push_back(ConnectFrom(0x7f010001 + i, server.Port()));
   for (std::uint32_t i = 0; i < 256; ++i) idle.push_back(ConnectFrom(0x7f020001 + i / 32, server.Port()));
