@@ -1,6 +1,8 @@
-// What a client of lecture serve controls: the decoded request path and the Range header. The
-// first line of the input is the Range header, the rest the path. Whatever they hold, a served entry
-// lies inside the folder, and a partial answer's range lies inside the file.
+// What a client of lecture serve controls: the request target and its headers. The first line of
+// the input is a header value (read as Range, If-None-Match, If-Modified-Since and If-Range), the
+// rest the target, also taken as a decoded path. Whatever they hold, a served entry lies inside the
+// folder, a partial answer's range lies inside the file, a decoded path holds no control character
+// and what goes into the log holds neither a control byte nor a blank.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "common/platform/HttpCaching.h"
+#include "common/platform/RequestTarget.h"
 #include "common/platform/StaticHttpServer.h"
 
 namespace {
@@ -63,12 +67,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !(r.First <= r.Last && r.Last < fileSize))
       __builtin_trap();
   }
-  for (auto how : {lecture::TBeneathCheck::Kernel, lecture::TBeneathCheck::AfterOpen}) {
-    lecture::TServedEntry entry = lecture::OpenServed(folder.Fd, path, how);
-    if (entry.Fd() < 0) continue;
-    std::string real = RealPath(entry.Fd());
-    if (real != folder.Root && real.compare(0, folder.Root.size() + 1, folder.Root + "/") != 0)
-      __builtin_trap();
+  const lecture::RFileStamp stamp{10, 1, 784111777, 0};
+  std::int64_t date = 0;
+  lecture::ParseHttpDate(range, date);
+  lecture::NotModified(range.c_str(), nullptr, stamp);
+  lecture::NotModified(nullptr, range.c_str(), stamp);
+  lecture::RangeStillApplies(range.c_str(), stamp);
+
+  std::string decoded;
+  const bool served = lecture::DecodeRequestTarget(path, decoded);
+  for (unsigned char c : decoded)
+    if (c < 0x20 || c == 0x7f) __builtin_trap();
+  for (unsigned char c : lecture::EscapeForLog(input))
+    if (c <= 0x20 || c == 0x7f) __builtin_trap();
+
+  for (const std::string* p : {&path, served ? &decoded : nullptr}) {
+    if (!p) continue;
+    for (auto how : {lecture::TBeneathCheck::Kernel, lecture::TBeneathCheck::AfterOpen}) {
+      lecture::TServedEntry entry = lecture::OpenServed(folder.Fd, *p, how);
+      if (entry.Fd() < 0) continue;
+      std::string real = RealPath(entry.Fd());
+      if (real != folder.Root && real.compare(0, folder.Root.size() + 1, folder.Root + "/") != 0)
+        __builtin_trap();
+    }
   }
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <linux/openat2.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <strings.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,10 +18,15 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <vector>
+
+#include "common/platform/HeadDeadlines.h"
+#include "common/platform/RequestTarget.h"
 
 namespace lecture {
 
@@ -28,7 +35,7 @@ TServedEntry::~TServedEntry() {
 }
 
 TServedEntry::TServedEntry(TServedEntry&& other) noexcept
-    : FKind(other.FKind), FFd(other.FFd), FSize(other.FSize) {
+    : FKind(other.FKind), FFd(other.FFd), FStamp(other.FStamp) {
   other.FFd = -1;
 }
 
@@ -37,7 +44,7 @@ TServedEntry& TServedEntry::operator=(TServedEntry&& other) noexcept {
     if (FFd >= 0) ::close(FFd);
     FKind = other.FKind;
     FFd = other.FFd;
-    FSize = other.FSize;
+    FStamp = other.FStamp;
     other.FFd = -1;
   }
   return *this;
@@ -117,14 +124,19 @@ TServedEntry OpenServed(int rootFd, const std::string& decodedPath, TBeneathChec
     ::close(fd);
     return TServedEntry(TServedKind::Missing);
   }
-  if (S_ISDIR(st.st_mode)) return TServedEntry(TServedKind::Folder, fd, 0);
+  if (S_ISDIR(st.st_mode)) return TServedEntry(TServedKind::Folder, fd);
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return TServedEntry(TServedKind::Missing);
   }
   // Regular files never block; reads go on in the normal way.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return TServedEntry(TServedKind::File, fd, static_cast<std::uint64_t>(st.st_size));
+  RFileStamp stamp;
+  stamp.Size = static_cast<std::uint64_t>(st.st_size);
+  stamp.Inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.ModifiedSeconds = st.st_mtim.tv_sec;
+  stamp.ModifiedNanos = st.st_mtim.tv_nsec;
+  return TServedEntry(TServedKind::File, fd, stamp);
 }
 
 TServedEntry OpenServed(int rootFd, const std::string& decodedPath) {
@@ -322,20 +334,41 @@ constexpr const char* kPlainType = "text/plain; charset=utf-8";
 
 }  // namespace
 
+std::string RequestLogLine(const RServedRequest& r) {
+  return EscapeForLog(r.Method) + " " + EscapeForLog(r.Path) + " " + std::to_string(r.Status) + " " +
+         std::to_string(r.Bytes);
+}
+
 struct RStaticServerCallbacks {
   static MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const char* method,
                            const char* version, const char* upload, std::size_t* uploadSize, void** state);
+  static void* RequestStarted(void* cls, const char* target, MHD_Connection* connection);
+  static void RequestEnded(void* cls, MHD_Connection* connection, void** state, MHD_RequestTerminationCode);
+  static void ConnectionChanged(void* cls, MHD_Connection* connection, void** socketState,
+                                MHD_ConnectionNotificationCode code);
+  static void LibraryMessage(void* cls, const char* format, va_list args);
 };
 
 namespace {
 
+// One request, from its request line to its end.
+struct RRequestState {
+  MHD_Connection* Connection;
+  const char* TargetStart;  // in the library's buffer of the request line
+  std::string Target;       // as the client sent it: the library's decoded path ends at a NUL
+  bool HeadIn = false;
+};
+
+// The request the calling thread serves. Every connection has a thread of its own (see the
+// constructor), so this is the connection the library works on when it reports something.
+thread_local RRequestState* GServing = nullptr;
+
 MHD_Result Queue(MHD_Connection* connection, unsigned status, MHD_Response* response, const std::string& type,
-                 RServedRequest& log) {
+                 const char* cacheControl, RServedRequest& log) {
   if (!response) return MHD_NO;
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type.c_str());
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-  // The live documents change while they are served: nothing may be kept without asking again.
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-cache");
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, cacheControl);
   MHD_Result rc = MHD_queue_response(connection, status, response);
   MHD_destroy_response(response);
   log.Status = status;
@@ -347,34 +380,182 @@ MHD_Result QueueText(MHD_Connection* connection, unsigned status, const std::str
   MHD_Response* r =
       MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
   log.Bytes = text.size();
-  return Queue(connection, status, r, type, log);
+  return Queue(connection, status, r, type, CacheControlFor(TCacheKind::Revalidated, status), log);
+}
+
+MHD_Result QueueEmpty(MHD_Connection* connection, unsigned status, RServedRequest& log,
+                      const std::vector<std::pair<const char*, std::string>>& headers,
+                      const char* cacheControl) {
+  MHD_Response* r = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+  if (r)
+    for (const auto& [name, value] : headers) MHD_add_response_header(r, name, value.c_str());
+  return Queue(connection, status, r, kPlainType, cacheControl, log);
+}
+
+// A file's bytes from an offset, read as they are sent rather than handed to sendfile: a file that
+// shrinks under the server then ends the answer, and the connection, at once, where the library's
+// own file answer waits for bytes that never come until the connection times out.
+struct RFileBody {
+  int Fd;
+  std::uint64_t First;
+};
+
+ssize_t ReadFileBody(void* cls, std::uint64_t pos, char* buf, std::size_t max) {
+  auto* body = static_cast<RFileBody*>(cls);
+  for (;;) {
+    ssize_t n = ::pread(body->Fd, buf, max, static_cast<off_t>(body->First + pos));
+    if (n > 0) return n;
+    if (n < 0 && errno == EINTR) continue;
+    return MHD_CONTENT_READER_END_WITH_ERROR;
+  }
+}
+
+void FreeFileBody(void* cls) {
+  auto* body = static_cast<RFileBody*>(cls);
+  ::close(body->Fd);
+  delete body;
+}
+
+constexpr std::size_t kBodyBlock = 64 * 1024;
+
+// The library cuts the target at a raw NUL and says nothing; the version that follows the target
+// in its buffer of the request line shows whether anything was cut.
+bool TargetCut(const RRequestState& request, const char* version) {
+  const char* end = request.TargetStart ? request.TargetStart + request.Target.size() : nullptr;
+  return end && version && version > end + 1 && version - end < 65536 && version[-1] == '\0';
+}
+
+MHD_Result CountHeader(void* cls, MHD_ValueKind, const char* key, const char*) {
+  auto* counts = static_cast<std::pair<unsigned, unsigned>*>(cls);
+  if (::strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) ++counts->first;
+  if (::strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) ++counts->second;
+  return MHD_YES;
+}
+
+// Two lengths, or a length beside a transfer coding, let a proxy in front and this server see
+// different requests in the same bytes: such a head is refused, as nginx refuses it.
+bool AmbiguousLength(MHD_Connection* connection) {
+  std::pair<unsigned, unsigned> counts{0, 0};
+  MHD_get_connection_values(connection, MHD_HEADER_KIND, &CountHeader, &counts);
+  return counts.first > 1 || (counts.first > 0 && counts.second > 0);
+}
+
+bool HasBody(MHD_Connection* connection) {
+  const char* length =
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) ||
+         (length && std::string_view(length) != "0");
+}
+
+const char* Header(MHD_Connection* connection, const char* name) {
+  return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
 }
 
 }  // namespace
 
-MHD_Result RStaticServerCallbacks::Answer(void* cls, MHD_Connection* connection, const char* url,
-                                          const char* method, const char*, const char*, std::size_t*,
-                                          void**) {
+void* RStaticServerCallbacks::RequestStarted(void*, const char* target, MHD_Connection* connection) {
+  auto* state = new RRequestState{connection, target, target ? target : ""};
+  GServing = state;
+  return state;
+}
+
+void RStaticServerCallbacks::RequestEnded(void* cls, MHD_Connection* connection, void** state,
+                                          MHD_RequestTerminationCode) {
+  auto* request = static_cast<RRequestState*>(*state);
+  if (GServing == request) GServing = nullptr;
+  delete request;
+  *state = nullptr;
+  // A kept-alive connection now waits for its next head.
+  static_cast<TStaticHttpServer*>(cls)->FHeads->Wait(connection);
+}
+
+void RStaticServerCallbacks::ConnectionChanged(void* cls, MHD_Connection* connection, void**,
+                                               MHD_ConnectionNotificationCode code) {
   auto* self = static_cast<TStaticHttpServer*>(cls);
-  RServedRequest log{method ? method : "", url ? url : "", 0, 0};
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (info) self->FHeads->Add(connection, info->connect_fd);
+  } else {
+    self->FHeads->Remove(connection);
+  }
+}
+
+// libmicrohttpd 0.9.75 answers a request whose head it cannot use (a Content-Length that is no
+// number or too large) by itself, without asking the server, and it builds that answer twice: the
+// client gets its status line and headers two times over, a second answer inside the first one's
+// body. The library says so in its log before it builds anything, on the thread that serves the
+// connection; the server then sends the one answer itself and closes its side, so the library's
+// copies go nowhere.
+void RStaticServerCallbacks::LibraryMessage(void* cls, const char* format, va_list args) {
+  static constexpr std::string_view kOwnAnswer = "Error processing request (HTTP response code is %u";
+  RRequestState* request = GServing;
+  if (!request || std::string_view(format).substr(0, kOwnAnswer.size()) != kOwnAnswer) return;
+  va_list copy;
+  va_copy(copy, args);
+  unsigned status = va_arg(copy, unsigned);
+  va_end(copy);
+  // Its 413 is for a length past 64 bits: a number the server cannot hold, which nginx calls a bad
+  // request too.
+  if (status == MHD_HTTP_CONTENT_TOO_LARGE) status = MHD_HTTP_BAD_REQUEST;
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(request->Connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (!info) return;
+  const char* reason = MHD_get_reason_phrase_for(status);
+  const std::string body = "bad request\n";
+  std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + (reason && *reason ? reason : "Error") +
+                       "\r\nDate: " + HttpDate(std::time(nullptr)) + "\r\nContent-Type: " + kPlainType +
+                       "\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: " +
+                       CacheControlFor(TCacheKind::Revalidated, status) + "\r\nConnection: close\r\n\r\n" +
+                       body;
+  ::send(info->connect_fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::shutdown(info->connect_fd, SHUT_WR);
+  auto* self = static_cast<TStaticHttpServer*>(cls);
+  self->Report(RServedRequest{"-", request->Target, status, body.size()});
+}
+
+void TStaticHttpServer::Report(const RServedRequest& request) const {
+  if (FOnRequest) FOnRequest(request);
+}
+
+MHD_Result RStaticServerCallbacks::Answer(void* cls, MHD_Connection* connection, const char*,
+                                          const char* method, const char* version, const char*,
+                                          std::size_t* uploadSize, void** state) {
+  auto* self = static_cast<TStaticHttpServer*>(cls);
+  auto* request = static_cast<RRequestState*>(*state);
+  if (!request) return MHD_NO;
+  if (!request->HeadIn) {
+    request->HeadIn = true;
+    self->FHeads->Arrived(connection);
+    // The library keeps a connection alive only when the answer comes on a later call; a request
+    // with a body is answered now, and its connection closed, rather than read.
+    if (!HasBody(connection)) return MHD_YES;
+  } else if (*uploadSize != 0) {
+    *uploadSize = 0;
+    return MHD_YES;
+  }
+  RServedRequest log{method ? method : "", request->Target, 0, 0};
   MHD_Result rc = [&]() -> MHD_Result {
-    if (log.Method != MHD_HTTP_METHOD_GET && log.Method != MHD_HTTP_METHOD_HEAD) {
-      MHD_Response* r = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
-      if (r) MHD_add_response_header(r, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
-      return Queue(connection, MHD_HTTP_METHOD_NOT_ALLOWED, r, kPlainType, log);
-    }
-    TServedEntry entry = OpenServed(self->FRootFd, log.Path);
+    std::string path;
+    if (!DecodeRequestTarget(request->Target, path) || TargetCut(*request, version) ||
+        AmbiguousLength(connection))
+      return QueueText(connection, MHD_HTTP_BAD_REQUEST, "bad request\n", log);
+    log.Path = path;
+    if (log.Method != MHD_HTTP_METHOD_GET && log.Method != MHD_HTTP_METHOD_HEAD)
+      return QueueEmpty(connection, MHD_HTTP_METHOD_NOT_ALLOWED, log, {{MHD_HTTP_HEADER_ALLOW, "GET, HEAD"}},
+                        CacheControlFor(TCacheKind::Revalidated, MHD_HTTP_METHOD_NOT_ALLOWED));
+    TServedEntry entry = OpenServed(self->FRootFd, path);
     if (entry.Kind() == TServedKind::Refused)
       return QueueText(connection, MHD_HTTP_FORBIDDEN, "forbidden\n", log);
     if (entry.Kind() == TServedKind::Missing)
       return QueueText(connection, MHD_HTTP_NOT_FOUND, "not found\n", log);
-    std::string name = log.Path;
+    std::string name = path;
     if (entry.Kind() == TServedKind::Folder) {
       if (name.back() != '/') {
         // Relative addresses in a folder's page resolve against the folder only with the slash.
-        MHD_Response* r = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
-        if (r) MHD_add_response_header(r, MHD_HTTP_HEADER_LOCATION, (PercentEncodePath(name) + "/").c_str());
-        return Queue(connection, MHD_HTTP_MOVED_PERMANENTLY, r, kPlainType, log);
+        return QueueEmpty(connection, MHD_HTTP_MOVED_PERMANENTLY, log,
+                          {{MHD_HTTP_HEADER_LOCATION, PercentEncodePath(name) + "/"}},
+                          CacheControlFor(TCacheKind::Revalidated, MHD_HTTP_MOVED_PERMANENTLY));
       }
       TServedEntry index = OpenServed(self->FRootFd, name + "index.html");
       if (index.Kind() != TServedKind::File)
@@ -383,30 +564,40 @@ MHD_Result RStaticServerCallbacks::Answer(void* cls, MHD_Connection* connection,
       entry = std::move(index);
       name += "index.html";
     }
-    const std::uint64_t size = entry.Size();
+    const RFileStamp& stamp = entry.Stamp();
+    const TCacheKind cache = CacheKindOf(name);
+    const std::vector<std::pair<const char*, std::string>> validators = {
+        {MHD_HTTP_HEADER_ETAG, EntityTagOf(stamp)},
+        {MHD_HTTP_HEADER_LAST_MODIFIED, HttpDate(stamp.ModifiedSeconds)}};
+    if (NotModified(Header(connection, MHD_HTTP_HEADER_IF_NONE_MATCH),
+                    Header(connection, MHD_HTTP_HEADER_IF_MODIFIED_SINCE), stamp))
+      return QueueEmpty(connection, MHD_HTTP_NOT_MODIFIED, log, validators,
+                        CacheControlFor(cache, MHD_HTTP_NOT_MODIFIED));
+    const std::uint64_t size = stamp.Size;
     RByteRange range;
-    TRangeAnswer kind = ParseRange(
-        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE), size, range);
-    if (kind == TRangeAnswer::Unsatisfiable) {
-      MHD_Response* r = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
-      if (r) {
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_RANGE,
-                                ("bytes */" + std::to_string(size)).c_str());
-        MHD_add_response_header(r, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
-      }
-      return Queue(connection, MHD_HTTP_RANGE_NOT_SATISFIABLE, r, kPlainType, log);
-    }
+    TRangeAnswer kind = RangeStillApplies(Header(connection, MHD_HTTP_HEADER_IF_RANGE), stamp)
+                            ? ParseRange(Header(connection, MHD_HTTP_HEADER_RANGE), size, range)
+                            : TRangeAnswer::Whole;
+    if (kind == TRangeAnswer::Unsatisfiable)
+      return QueueEmpty(connection, MHD_HTTP_RANGE_NOT_SATISFIABLE, log,
+                        {{MHD_HTTP_HEADER_CONTENT_RANGE, "bytes */" + std::to_string(size)},
+                         {MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes"}},
+                        CacheControlFor(cache, MHD_HTTP_RANGE_NOT_SATISFIABLE));
     std::uint64_t first = kind == TRangeAnswer::Partial ? range.First : 0;
     std::uint64_t length = kind == TRangeAnswer::Partial ? range.Last - range.First + 1 : size;
     MHD_Response* r;
     if (length == 0) {
       r = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
     } else {
-      // The library sends straight from the file and closes it when done.
-      r = MHD_create_response_from_fd_at_offset64(length, entry.Fd(), first);
-      if (r) entry.Release();
+      auto* body = new RFileBody{entry.Fd(), first};
+      r = MHD_create_response_from_callback(length, kBodyBlock, &ReadFileBody, body, &FreeFileBody);
+      if (r)
+        entry.Release();
+      else
+        delete body;
     }
     if (r) {
+      for (const auto& [header, value] : validators) MHD_add_response_header(r, header, value.c_str());
       MHD_add_response_header(r, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
       if (kind == TRangeAnswer::Partial) {
         std::string cr = "bytes " + std::to_string(range.First) + "-" + std::to_string(range.Last) + "/" +
@@ -415,15 +606,15 @@ MHD_Result RStaticServerCallbacks::Answer(void* cls, MHD_Connection* connection,
       }
     }
     log.Bytes = length;
-    return Queue(connection, kind == TRangeAnswer::Partial ? MHD_HTTP_PARTIAL_CONTENT : MHD_HTTP_OK, r,
-                 ContentTypeOf(name), log);
+    const unsigned status = kind == TRangeAnswer::Partial ? MHD_HTTP_PARTIAL_CONTENT : MHD_HTTP_OK;
+    return Queue(connection, status, r, ContentTypeOf(name), CacheControlFor(cache, status), log);
   }();
-  if (self->FOnRequest && log.Status != 0) self->FOnRequest(log);
+  if (log.Status != 0) self->Report(log);
   return rc;
 }
 
 TStaticHttpServer::TStaticHttpServer(const std::filesystem::path& root, const std::string& bind,
-                                     std::uint16_t port)
+                                     std::uint16_t port, const RServerLimits& limits)
     : FBind(bind) {
   FRootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (FRootFd < 0) throw EHttpServer("cannot serve " + root.string() + ": " + std::strerror(errno));
@@ -454,7 +645,7 @@ TStaticHttpServer::TStaticHttpServer(const std::filesystem::path& root, const st
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (v6) ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
   }
-  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0 || ::listen(s, 64) != 0) {
+  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0 || ::listen(s, 256) != 0) {
     std::string why = std::strerror(errno);
     if (s >= 0) ::close(s);
     ::close(FRootFd);
@@ -464,14 +655,33 @@ TStaticHttpServer::TStaticHttpServer(const std::filesystem::path& root, const st
   ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &addrLen);
   FPort = ntohs(v6 ? a6->sin6_port : a4->sin_port);
 
-  // A few threads poll many connections; files go out with sendfile, so a slow reader of a large
-  // video holds no thread.
-  unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | (v6 ? MHD_USE_IPv6 : 0);
-  FDaemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &RStaticServerCallbacks::Answer, this,
-                             MHD_OPTION_LISTEN_SOCKET, s, MHD_OPTION_THREAD_POOL_SIZE, 4u,
-                             MHD_OPTION_CONNECTION_LIMIT, 256u, MHD_OPTION_CONNECTION_TIMEOUT, 120u,
-                             MHD_OPTION_END);
+  // Three descriptors a connection, and some left for the rest of the process.
+  rlimit files{};
+  FConnectionLimit = limits.Connections;
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    FConnectionLimit = static_cast<unsigned>(
+        std::clamp<rlim_t>((files.rlim_cur > 64 ? files.rlim_cur - 64 : 0) / 3, 16, limits.Connections));
+  FHeads = std::make_unique<THeadDeadlines>(limits.HeadTimeout);
+
+  // A thread per connection, each polling its own socket with poll() (select() would fail on
+  // descriptors past 1024). Why not a few threads polling all connections: the library's own
+  // answers to a request head it cannot use must be caught on the thread that serves that
+  // connection (see LibraryMessage), and only here is that thread the connection's alone. The
+  // cost is bounded: at most ConnectionLimit() threads with small stacks, slow and idle clients
+  // leave within the head timeout, one address holds at most PerClient of them, and a thread
+  // waiting on a slow client takes no CPU, so a normal request always finds a thread of its own.
+  unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL |
+                   MHD_USE_ERROR_LOG | (v6 ? MHD_USE_IPv6 : 0);
+  FDaemon = MHD_start_daemon(
+      flags, 0, nullptr, nullptr, &RStaticServerCallbacks::Answer, this, MHD_OPTION_EXTERNAL_LOGGER,
+      &RStaticServerCallbacks::LibraryMessage, this, MHD_OPTION_LISTEN_SOCKET, s, MHD_OPTION_CONNECTION_LIMIT,
+      FConnectionLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.PerClient, MHD_OPTION_CONNECTION_TIMEOUT,
+      limits.IdleSeconds, MHD_OPTION_THREAD_STACK_SIZE, static_cast<std::size_t>(512 * 1024),
+      MHD_OPTION_URI_LOG_CALLBACK, &RStaticServerCallbacks::RequestStarted, this, MHD_OPTION_NOTIFY_COMPLETED,
+      &RStaticServerCallbacks::RequestEnded, this, MHD_OPTION_NOTIFY_CONNECTION,
+      &RStaticServerCallbacks::ConnectionChanged, this, MHD_OPTION_END);
   if (!FDaemon) {
+    FHeads.reset();
     ::close(s);
     ::close(FRootFd);
     throw EHttpServer("cannot start the HTTP server on " + bind + ":" + std::to_string(port));
@@ -479,8 +689,15 @@ TStaticHttpServer::TStaticHttpServer(const std::filesystem::path& root, const st
 }
 
 TStaticHttpServer::~TStaticHttpServer() {
+  // The daemon reports its connections closed as it stops: the watch must still be there.
   MHD_stop_daemon(FDaemon);
+  FHeads.reset();
   ::close(FRootFd);
+}
+
+unsigned TStaticHttpServer::OpenConnections() const {
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(FDaemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+  return info ? info->num_connections : 0;
 }
 
 std::string TStaticHttpServer::Url() const {

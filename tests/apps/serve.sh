@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # lecture serve: files and ranges as a browser or a media engine asks for them, every way out of the
-# folder refused, a clean stop on SIGTERM, and the usual refusals of wrong arguments.
+# folder refused, malformed requests, cache headers by file kind and keep-alive (the checks that
+# serve_nginx.sh also puts to nginx), one escaped log line per request, a clean stop on SIGTERM, and
+# the usual refusals of wrong arguments.
 set -euo pipefail
 lecture=$1 work=$3/serve
 rm -rf "$work" && mkdir -p "$work/site/media" "$work/outside"
@@ -75,6 +77,8 @@ if failures:
     sys.exit(1)
 PY
 
+python3 "$2/tests/apps/support/served_checks.py" "$work/site" "lecture=$port"
+
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
@@ -82,6 +86,10 @@ wait "$pid" || status=$?
 grep -q "^GET /media/lesson.mp4 206 1000$" "$work/log.txt" || { echo "no request log:"; cat "$work/log.txt"; exit 1; }
 grep -q "^GET /leak.txt 403" "$work/log.txt"
 grep -q "stopped" "$work/log.txt"
+# A %0a in a path forges no line, and no control byte reaches the log.
+grep -q '^GET /checks/x%0aGET%20/forged%20200%201 400 ' "$work/log.txt" || { echo "no line for the %0a path:"; cat "$work/log.txt"; exit 1; }
+! grep -q '^GET /forged' "$work/log.txt" || { echo "a forged log line"; exit 1; }
+! LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$work/log.txt") || { echo "a control byte in the log"; exit 1; }
 
 # Wrong usage is 2; what cannot be done is 1 with a message.
 for bad in "" "--port 1" "$work/site --port 70000" "$work/site --port x" "$work/site extra" "$work/site --what"; do

@@ -22,4 +22,11 @@ struct RRawAnswer {
 RRawAnswer RawHttp(std::uint16_t port, const std::string& method, const std::string& target,
                    const std::string& extraHeaders = {});
 
+// Sends bytes as they are over one connection and returns everything the server sends back until
+// it closes the connection, or until it has been silent for quietMs (10 s at most in all).
+std::string RawExchange(std::uint16_t port, const std::string& bytes, int quietMs = 10000);
+
+// The first answer in raw (status line, headers, and the rest as its body).
+RRawAnswer ParseRawAnswer(const std::string& raw);
+
 }  // namespace lecture::test
