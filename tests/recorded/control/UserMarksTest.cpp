@@ -63,6 +63,14 @@ class UserMarksTest : public KalvoraPlayerControlTest {
            "\"/></keluserdata>";
   }
 
+  // A second control in the same process, as a host's second window shows one: its form.
+  QWidget* SecondForm(TComPtr<IDispatch>& control) {
+    control = CreateObject("KalvoraPlayer.KalvoraPlayerForm");
+    void* widget = nullptr;
+    EXPECT_EQ(control.As<IWidgetControl>(IID_IWidgetControl)->GetWidget(&widget), S_OK);
+    return static_cast<QWidget*>(widget);
+  }
+
   template <typename T>
   T* Widget(const char* name) const {
     T* w = FForm->findChild<T*>(name);
@@ -442,11 +450,10 @@ TEST_F(UserMarksTest, BeforeAnyCoursewareAChangeStaysOnScreenAndTheFailureIsShow
 }
 
 TEST_F(UserMarksTest, TwoControlsKeepTheirOwnMarksNotesAndDialogs) {
-  TComPtr<IDispatch> second = CreateObject("KalvoraPlayer.KalvoraPlayerForm");
-  void* widget = nullptr;
-  ASSERT_EQ(second.As<IWidgetControl>(IID_IWidgetControl)->GetWidget(&widget), S_OK);
+  TComPtr<IDispatch> second;
   QWidget* firstForm = FForm;
-  QWidget* secondForm = static_cast<QWidget*>(widget);
+  QWidget* secondForm = SecondForm(second);
+  ASSERT_NE(secondForm, nullptr);
 
   Open("left");
   Open("right", "", second.Get());
@@ -484,11 +491,10 @@ TEST_F(UserMarksTest, TwoControlsKeepTheirOwnMarksNotesAndDialogs) {
 // lines come in, and neither loses what the other saved, not even while a dialog or unsaved text
 // of its own is open.
 TEST_F(UserMarksTest, TwoControlsOnOneCoursewareKeepEachOthersMarksAndNote) {
-  TComPtr<IDispatch> second = CreateObject("KalvoraPlayer.KalvoraPlayerForm");
-  void* widget = nullptr;
-  ASSERT_EQ(second.As<IWidgetControl>(IID_IWidgetControl)->GetWidget(&widget), S_OK);
+  TComPtr<IDispatch> second;
   QWidget* left = FForm;
-  QWidget* right = static_cast<QWidget*>(widget);
+  QWidget* right = SecondForm(second);
+  ASSERT_NE(right, nullptr);
   Open("shared", FileWithMarks("<mark time=\"00:00:05.000\" text=\"old\"/>", "notes&#13;&#10;"));
   Open("shared", "", second.Get());
   auto rowsOf = [&](QWidget* form) {
