@@ -161,6 +161,25 @@ bool RunLine(IDispatch* object, QWidget* window, TScript& script, const std::str
       RunEventLoop(line.WaitMs);
       return answers.Mismatches() == 0;
     }
+    case RScriptLine::WaitFile: {
+      TModalAnswers answers([&] { return script.AnswerForBox(); });
+      const bool there = WaitForState([&] {
+        try {
+          return ReadWholeFile(line.Path).find(line.Text) != std::string::npos;
+        } catch (const EFileError&) {
+          return false;  // not there yet
+        }
+      });
+      if (there)
+        std::printf("OK\n");
+      else
+        PrintFailure(E_FAIL, line.Path +
+                                 (line.Text.empty() ? std::string(" did not come")
+                                                    : " did not come to hold \"" + line.Text + "\"") +
+                                 " within " + std::to_string(kStateWaitMs / 1000) + " s");
+      std::fflush(stdout);
+      return there && answers.Mismatches() == 0;
+    }
     case RScriptLine::Screenshot: {
       QCoreApplication::processEvents();
       bool saved = SaveScreenshot(*window, line.Path);

@@ -5,6 +5,8 @@
 //   Name = value      put; prints "OK"
 //   Name(arg, ...)    method; prints "OK"
 //   wait MS           runs the event loop that long
+//   wait file "FILE" ["TEXT"]  runs the event loop until FILE is there (holding TEXT); fails after
+//                     kStateWaitMs
 //   screenshot FILE   saves the window as a person sees it
 //   resize W H        gives the window (and the control in it) a new size
 //   answer BUTTON     the button (OK, Cancel, Yes, No) for the next modal box a call opens

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "common/com/ScriptCall.h"
 #include "common/ui/UserInput.h"
@@ -234,7 +236,10 @@ void Set(QWidget* widget, const std::string& argument) {
   }
 }
 
-void Read(QWidget* widget, const std::string& name) {
+// What ui read prints for the widget, line by line.
+std::vector<std::string> Reading(QWidget* widget, const std::string& name) {
+  std::vector<std::string> out;
+  auto Print = [&out](std::string line) { out.push_back(std::move(line)); };
   auto text = [](const QString& s) { return FormatScriptValue(TVariant(s.toStdU16String())); };
   auto lines = [&](const QString& all) {
     const QStringList parts = all.split('\n');
@@ -266,9 +271,49 @@ void Read(QWidget* widget, const std::string& name) {
   } else {
     Print(name + " = " + text(widget->windowTitle()));
   }
+  return out;
+}
+
+void Read(QWidget* widget, const std::string& name) {
+  for (auto& line : Reading(widget, name)) Print(line);
+}
+
+// Waits until the reading of the widget named name holds text, and prints that reading.
+void WaitUntilShown(QWidget* window, const std::string& name, const std::string& text) {
+  std::vector<std::string> reading;
+  const bool shown = WaitForState([&] {
+    try {
+      reading = Reading(Find(window, name), name);
+    } catch (const EWidgetLine&) {
+      return false;  // not on screen yet
+    }
+    for (auto& line : reading)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  });
+  if (!shown)
+    throw EWidgetLine(name + " did not show \"" + text + "\" within " + std::to_string(kStateWaitMs / 1000) +
+                      " s");
+  for (auto& line : reading) Print(line);
 }
 
 }  // namespace
+
+bool WaitForState(const std::function<bool()>& reached, int boundMs) {
+  if (reached()) return true;
+  QEventLoop loop;
+  QTimer poll, bound;
+  bool met = false;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if ((met = reached())) loop.quit();
+  });
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+  poll.start(20);
+  bound.start(boundMs);
+  loop.exec();
+  return met;
+}
 
 bool IsWidgetLine(const std::string& text) {
   const std::string t = Trimmed(text);
@@ -321,6 +366,11 @@ bool RunWidgetLine(const std::string& text, QWidget* window, const std::function
     if (line.Verb == "read") {
       if (!line.Argument.empty()) throw EScriptSyntax("ui read takes only a name: " + text);
       Read(Find(window, line.Name), line.Name);
+      return true;
+    }
+    if (line.Verb == "wait") {
+      if (line.Argument.empty()) throw EScriptSyntax("ui wait NAME \"text\" expected: " + text);
+      WaitUntilShown(window, line.Name, ScriptValue(line.Argument).AsUtf8());
       return true;
     }
     QWidget* widget = Find(window, line.Name);

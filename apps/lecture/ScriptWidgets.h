@@ -11,6 +11,8 @@
 //   ui grab NAME "FILE"     saves the window that shows NAME as a PNG picture
 //   ui read NAME            prints what NAME shows: "NAME = ..." or one "NAME[i] = ..." per row
 //                           of a list or line of a text
+//   ui wait NAME "text"     runs the program until what ui read NAME prints holds text (NAME may
+//                           come on screen meanwhile), then prints it; fails after kStateWaitMs
 // Other widgets are clicked where they are, the pointer coming over them first as a person's does.
 // NAME is a widget's object name, or in quotes the text of a button or a tab. Widgets are looked
 // for in the open modal window first, then in the program's window, then in every other window.
@@ -21,6 +23,14 @@
 #include <string>
 
 namespace lecture {
+
+// How long a script waits for a state (ui wait, wait file) before the line fails: long enough
+// for a slow machine under load, short enough that a state that never comes ends the run.
+inline constexpr int kStateWaitMs = 60000;
+
+// Runs the event loop until reached() holds (true) or boundMs have passed (false). reached is
+// asked at once and then every few milliseconds.
+bool WaitForState(const std::function<bool()>& reached, int boundMs = kStateWaitMs);
 
 // True for a line this unit runs (one beginning with "ui").
 bool IsWidgetLine(const std::string& text);

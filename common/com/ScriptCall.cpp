@@ -44,6 +44,17 @@ class TParser {
     if (b == FPos || std::isdigit(static_cast<unsigned char>(FText[b]))) Fail("name expected");
     return std::string(FText.substr(b, FPos - b));
   }
+  // The word w, standing alone, is next: it is taken.
+  bool TakeWord(std::string_view w) {
+    Blanks();
+    if (FText.substr(FPos, w.size()) != w) return false;
+    const std::size_t after = FPos + w.size();
+    if (after < FText.size() &&
+        (std::isalnum(static_cast<unsigned char>(FText[after])) || FText[after] == '_'))
+      return false;
+    FPos = after;
+    return true;
+  }
   std::string_view Rest() {
     Blanks();
     auto r = FText.substr(FPos);
@@ -136,6 +147,16 @@ RScriptLine ParseScriptLine(std::string_view line) {
   RScriptLine r;
   if (p.AtEnd() || p.Take('#')) return r;
   r.Name = p.Name();
+  if (r.Name == "wait" && p.TakeWord("file")) {
+    TVariant path = p.AtEnd() ? TVariant() : p.Value();
+    TVariant text = p.AtEnd() ? TVariant::FromUtf8("") : p.Value();
+    if (!p.AtEnd() || path.Type() != VT_BSTR || path.AsUtf8().empty() || text.Type() != VT_BSTR)
+      p.Fail("wait file takes a file's name and a text it must hold, both quoted");
+    r.Kind = RScriptLine::WaitFile;
+    r.Path = path.AsUtf8();
+    r.Text = text.AsUtf8();
+    return r;
+  }
   if (r.Name == "wait" && !p.AtEnd()) {
     TVariant ms = p.Value();
     if (!p.AtEnd() || ms.Type() != VT_I4 || ms.AsLong() < 0) p.Fail("wait takes a number of milliseconds");

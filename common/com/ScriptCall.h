@@ -1,6 +1,7 @@
 #pragma once
 // One line of a host script: "Name" (get), "Name = value" (put), "Name(arg, ...)" (method),
-// "wait MS", "screenshot FILE", "resize WIDTH HEIGHT", "answer OK|Cancel|Yes|No" (the button for a
+// "wait MS", "wait file "FILE" ["TEXT"]" (until the file is there, holding the text when one is
+// given), "screenshot FILE", "resize WIDTH HEIGHT", "answer OK|Cancel|Yes|No" (the button for a
 // modal box). Values are written "text" (with \" and \\ escapes), integers, decimal numbers, true /
 // false, and records {1, "url", "mms"}.
 #include <stdexcept>
@@ -18,11 +19,12 @@ class EScriptSyntax : public std::runtime_error {
 };
 
 struct RScriptLine {
-  enum TKind { Nothing, Get, Put, Call, Wait, Screenshot, Answer, Resize } Kind = Nothing;
+  enum TKind { Nothing, Get, Put, Call, Wait, WaitFile, Screenshot, Answer, Resize } Kind = Nothing;
   std::string Name;            // Get, Put, Call
   std::vector<TVariant> Args;  // Put: the value; Call: the arguments
   long WaitMs = 0;             // Wait
-  std::string Path;            // Screenshot
+  std::string Path;            // Screenshot, WaitFile
+  std::string Text;            // WaitFile: what the file must hold ("" for any content)
   std::string Button;          // Answer: "OK", "Cancel", "Yes" or "No", as written here
   int Width = 0, Height = 0;   // Resize: the container window's new size, 1 to 16384 each
 };

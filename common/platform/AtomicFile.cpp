@@ -80,6 +80,19 @@ void WriteInPlace(const std::string& path, std::string_view data, bool regular) 
   if (::close(fd) != 0) Fail("cannot close", path, errno);
 }
 
+void SyncFolder(const std::string& folder) {
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) Fail("cannot open the folder", folder, errno);
+  int rc = ::fsync(dir);
+  int err = errno;
+  ::close(dir);
+  // Some file systems cannot sync a folder at all; that is no lost write.
+  if (rc != 0 && err != EINVAL && err != EROFS) Fail("cannot flush the folder", folder, err);
+}
+
+// Names tried for a numbered copy before giving up: a folder holding that many is not ours to fill.
+constexpr unsigned kMaxNumberedCopies = 10000;
+
 // Closes and removes the temporary file unless the rename took it over.
 struct TTempFile {
   std::string Path;
@@ -138,14 +151,46 @@ void WriteFileAtomically(const std::string& path, std::string_view data) {
   if (::rename(temp.Path.c_str(), target.c_str()) != 0) Fail("cannot replace", target, errno);
   temp.Renamed = true;
 
-  std::string folder = FolderOf(target);
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) Fail("cannot open the folder", folder, errno);
-  int rc = ::fsync(dir);
-  int err = errno;
-  ::close(dir);
-  // Some file systems cannot sync a folder at all; that is no lost write.
-  if (rc != 0 && err != EINVAL && err != EROFS) Fail("cannot flush the folder", folder, err);
+  SyncFolder(FolderOf(target));
+}
+
+std::string KeepNumberedCopy(const std::string& path, const std::string& suffix) {
+  int in = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) Fail("cannot read", path, errno);
+  struct TCloseIn {
+    int Fd;
+    ~TCloseIn() { ::close(Fd); }
+  } closeIn{in};
+  struct stat st {};
+  if (::fstat(in, &st) != 0) Fail("cannot look at", path, errno);
+  if (!S_ISREG(st.st_mode)) throw EFileWrite("cannot copy " + path + ": it is " + KindName(st.st_mode));
+
+  TTempFile copy;  // removed again unless the copy is whole
+  for (unsigned n = 0; copy.Fd < 0; ++n) {
+    if (n > kMaxNumberedCopies) Fail("no free name for a copy of", path, EEXIST);
+    std::string name = path + suffix + (n ? "." + std::to_string(n) : std::string());
+    // O_EXCL: a name another program took a moment ago is not written over.
+    copy.Fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (copy.Fd >= 0)
+      copy.Path = name;
+    else if (errno != EEXIST)
+      Fail("cannot make a copy of " + path + " as", name, errno);
+  }
+  char block[65536];
+  for (;;) {
+    ssize_t n = ::read(in, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail("cannot read", path, errno);
+    if (n == 0) break;
+    WriteAll(copy.Fd, std::string_view(block, static_cast<std::size_t>(n)), copy.Path);
+  }
+  if (::fsync(copy.Fd) != 0) Fail("cannot flush", copy.Path, errno);
+  int fd = copy.Fd;
+  copy.Fd = -1;
+  if (::close(fd) != 0) Fail("cannot close", copy.Path, errno);
+  copy.Renamed = true;  // kept
+  SyncFolder(FolderOf(copy.Path));
+  return copy.Path;
 }
 
 // Reads the file descriptor in blocks and ends at the bound; seeks within the file (a reader that

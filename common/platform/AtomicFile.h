@@ -38,6 +38,12 @@ class EFileWrite : public EFileError {
 // is refused, as is a folder.
 void WriteFileAtomically(const std::string& path, std::string_view data);
 
+// Copies the regular file path to the first name not taken of path + suffix, path + suffix + ".1",
+// path + suffix + ".2", ... and returns that name: an earlier copy is never replaced, even by another
+// program making its own copy at the same moment. The copy is synced, with its folder. EFileWrite
+// naming the path and the reason (path is no regular file, or cannot be read; no name is free).
+std::string KeepNumberedCopy(const std::string& path, const std::string& suffix);
+
 // The largest file any reader of ours takes when its format sets no tighter bound.
 inline constexpr std::uint64_t kMaxInputFileBytes = 256u << 20;
 

@@ -1,15 +1,19 @@
 #include "recorded/control/KalvoraUserMarks.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "common/platform/DocumentsFolder.h"
 #include "common/platform/MessageBox.h"
 #include "recorded/control/KalvoraPlayerFormImpl.h"
 #include "recorded/control/uFormAddUserMark.h"
 #include "recorded/model/KelUtils.h"
+#include "recorded/userdata/UserDataMerge.h"
 
 namespace kalvora {
 
@@ -49,7 +53,21 @@ std::string EditorTextOf(const std::vector<std::string>& lines) {
   return text;
 }
 
-TKalvoraUserMarks::TKalvoraUserMarks(TKalvoraPlayerForm& form) : FForm(form) {
+class TKalvoraUserMarks::THold {
+ public:
+  explicit THold(TKalvoraUserMarks& marks) : FMarks(marks) { ++FMarks.FHolds; }
+  ~THold() {
+    if (--FMarks.FHolds == 0 && FMarks.FRefreshWaiting) FMarks.RefreshFromFile();
+  }
+  THold(const THold&) = delete;
+  THold& operator=(const THold&) = delete;
+
+ private:
+  TKalvoraUserMarks& FMarks;
+};
+
+TKalvoraUserMarks::TKalvoraUserMarks(TKalvoraPlayerForm& form)
+    : FForm(form), FWatcher(std::make_unique<QFileSystemWatcher>()) {
   auto connect = [this](QPushButton* button, void (TKalvoraUserMarks::*handler)()) {
     QObject::connect(button, &QPushButton::clicked, button,
                      [this, handler] { Guarded([&] { (this->*handler)(); }); });
@@ -61,18 +79,36 @@ TKalvoraUserMarks::TKalvoraUserMarks(TKalvoraPlayerForm& form) : FForm(form) {
   connect(form.suiButtonCancelNote, &TKalvoraUserMarks::suiButtonCancelNoteClick);
   QObject::connect(form.ListViewUserMark, &QTreeWidget::itemClicked, form.ListViewUserMark,
                    [this] { Guarded([&] { ListViewUserMarkClick(); }); });
+  // The file is replaced whole by every writer: the watch on the file itself ends with the old one,
+  // so the folder is watched too and the file watched again.
+  auto changed = [this] {
+    const QString file = QString::fromStdString(FForm.UserData().FileName);
+    if (!file.isEmpty() && !FWatcher->files().contains(file) && lecture::FileExists(file.toStdString()))
+      FWatcher->addPath(file);
+    RefreshFromFile();
+  };
+  QObject::connect(FWatcher.get(), &QFileSystemWatcher::fileChanged, FWatcher.get(), changed);
+  QObject::connect(FWatcher.get(), &QFileSystemWatcher::directoryChanged, FWatcher.get(), changed);
+  QObject::connect(form.suiPageControlInfo, &QTabWidget::currentChanged, form.suiPageControlInfo, [this] {
+    QWidget* shown = FForm.suiPageControlInfo->currentWidget();
+    if (shown == FForm.suiTabSheetUserMark || shown == FForm.suiTabSheetUserNote) RefreshFromFile();
+  });
+  form.UserData().OnDamagedCopy = [](const std::string& copy) {
+    lecture::MessageBoxes().Show(DamagedCopyText + copy, ErrorCaption, lecture::TMsgIcon::Warning,
+                                 lecture::TMsgButtons::Ok);
+  };
 }
 
 void TKalvoraUserMarks::LoadUserData(const std::string& fileName) {
   TUserData& data = FForm.UserData();
   // A store bound before holds another courseware's marks and note: none of them may show here or
   // go into the new file.
-  data.Marks.clear();
-  data.NoteLines.clear();
-  data.ResumeTime.reset();
+  data.Bind(fileName);
+  Watch("");
+  FShownMarks.clear();
+  FEditorLines.clear();
   FForm.ListViewUserMark->clear();
   FForm.RichEditNote->clear();
-  data.FileName = fileName;
   if (!lecture::FileExists(fileName)) data.Save();
   try {
     data.Load();
@@ -81,9 +117,82 @@ void TKalvoraUserMarks::LoadUserData(const std::string& fileName) {
     data.FileName.clear();
     throw;
   }
-  for (auto& mark : data.Marks) ShowRow(new QTreeWidgetItem(FForm.ListViewUserMark), mark);
+  // Kept as a copy and started over now, once, rather than by whichever change comes first.
+  if (data.Damaged()) SaveUserData(false);
+  ShowMarks(false);
+  ShowNote();
+  if (!data.RefusedMarks.empty()) {
+    std::string text = RefusedMarksText;
+    for (auto& mark : data.RefusedMarks) text += "\n" + mark.Time + " " + mark.Text;
+    lecture::MessageBoxes().Show(text, ErrorCaption, lecture::TMsgIcon::Warning, lecture::TMsgButtons::Ok);
+  }
+  Watch(fileName);
+}
+
+void TKalvoraUserMarks::Watch(const std::string& fileName) {
+  if (!FWatcher->files().isEmpty()) FWatcher->removePaths(FWatcher->files());
+  if (!FWatcher->directories().isEmpty()) FWatcher->removePaths(FWatcher->directories());
+  if (fileName.empty()) return;
+  const QString file = QString::fromStdString(fileName);
+  FWatcher->addPath(QFileInfo(file).absolutePath());
+  if (lecture::FileExists(fileName)) FWatcher->addPath(file);
+}
+
+void TKalvoraUserMarks::RefreshFromFile() {
+  if (FHolds > 0) {
+    FRefreshWaiting = true;
+    return;
+  }
+  FRefreshWaiting = false;
+  // The place to come back to is saved from outside the tabs, and that save merges too.
+  if (FForm.UserData().Refresh() || FShownMarks != FForm.UserData().Marks) ShowMarks(true);
+  ShowNote();
+}
+
+void TKalvoraUserMarks::SyncRows() {
+  if (FShownMarks != FForm.UserData().Marks) ShowMarks(true);
+}
+
+void TKalvoraUserMarks::ShowMarks(bool keepSelection) {
+  const int row = keepSelection ? SelectedRow() : -1;
+  std::optional<RUserMark> selected;
+  if (row >= 0 && static_cast<std::size_t>(row) < FShownMarks.size())
+    selected = FShownMarks[static_cast<std::size_t>(row)];
+  QTreeWidget* list = FForm.ListViewUserMark;
+  FShownMarks = FForm.UserData().Marks;
+  list->clear();
+  QTreeWidgetItem* again = nullptr;
+  for (auto& mark : FShownMarks) {
+    auto* item = new QTreeWidgetItem(list);
+    ShowRow(item, mark);
+    if (selected && !again && mark == *selected) again = item;
+  }
+  if (again) {
+    list->setCurrentItem(again);
+    again->setSelected(true);
+  }
   FitTimeColumn();
-  FForm.RichEditNote->setPlainText(QString::fromStdString(EditorTextOf(data.NoteLines)));
+}
+
+void TKalvoraUserMarks::ShowNote() {
+  const std::vector<std::string>& lines = FForm.UserData().NoteLines;
+  QTextEdit* editor = FForm.RichEditNote;
+  // Text typed and not saved yet stays: it is merged with the note when it is saved.
+  if (SplitNoteLines(editor->toPlainText().toStdString()) != FEditorLines || lines == FEditorLines) return;
+  FEditorLines = lines;
+  // The cursor keeps its place, or stays at the end where the next line is typed.
+  QTextCursor cursor = editor->textCursor();
+  const bool atEnd = cursor.atEnd();
+  const int position = cursor.position();
+  const QString text = QString::fromStdString(EditorTextOf(lines));
+  editor->setPlainText(text);
+  if (atEnd) {
+    editor->moveCursor(QTextCursor::End);
+  } else {
+    cursor = editor->textCursor();
+    cursor.setPosition(std::min(position, static_cast<int>(text.size())));
+    editor->setTextCursor(cursor);
+  }
 }
 
 int TKalvoraUserMarks::FindMarkByTime(std::uint32_t time) const {
@@ -136,27 +245,23 @@ bool TKalvoraUserMarks::AskEditMark(RUserMark& mark) {
 }
 
 void TKalvoraUserMarks::suiButtonAddUserMarkClick() {
+  THold hold(*this);
+  SyncRows();
   RUserMark mark;
   if (!AskNewMark(mark)) return;
   auto& marks = FForm.UserData().Marks;
   // A mark at exactly the same millisecond is replaced; any other goes before the first mark
   // that is not earlier.
-  int i = FindMarkByTime(mark.Time);
-  if (i >= 0) {
+  if (int i = FindMarkByTime(mark.Time); i >= 0)
     marks[static_cast<std::size_t>(i)] = mark;
-    ShowRow(FForm.ListViewUserMark->topLevelItem(i), mark);
-  } else {
-    i = MarkInsertIndex(mark.Time);
-    marks.insert(marks.begin() + i, mark);
-    auto* item = new QTreeWidgetItem;
-    FForm.ListViewUserMark->insertTopLevelItem(i, item);
-    ShowRow(item, mark);
-  }
-  FitTimeColumn();
+  else
+    marks.insert(marks.begin() + MarkInsertIndex(mark.Time), mark);
   SaveUserData();
 }
 
 void TKalvoraUserMarks::suiButModifyUserMarkClick() {
+  THold hold(*this);
+  SyncRows();
   const int row = SelectedRow();
   if (row < 0) return;
   // The row shows whole seconds, and so the changed mark keeps whole seconds.
@@ -164,13 +269,13 @@ void TKalvoraUserMarks::suiButModifyUserMarkClick() {
   RUserMark mark{ParseClock(item->text(0).toStdString()), item->text(1).toStdString()};
   if (!AskEditMark(mark)) return;
   // The mark keeps its place even when its time now belongs elsewhere.
-  ShowRow(item, mark);
-  FitTimeColumn();
   FForm.UserData().Marks.at(static_cast<std::size_t>(row)) = mark;
   SaveUserData();
 }
 
 void TKalvoraUserMarks::suiButtonRemoveUserMarkClick() {
+  THold hold(*this);
+  SyncRows();
   const int row = SelectedRow();
   if (row < 0) return;
   if (lecture::MessageBoxes().Show("确定删除选定的书签吗？", "提示", lecture::TMsgIcon::Question,
@@ -178,10 +283,7 @@ void TKalvoraUserMarks::suiButtonRemoveUserMarkClick() {
     return;
   auto& marks = FForm.UserData().Marks;
   marks.erase(marks.begin() + row);
-  delete FForm.ListViewUserMark->takeTopLevelItem(row);
-  FForm.ListViewUserMark->clearSelection();
-  FitTimeColumn();
-  SaveUserData();
+  SaveUserData(false);
 }
 
 void TKalvoraUserMarks::ListViewUserMarkClick() {
@@ -193,21 +295,29 @@ void TKalvoraUserMarks::ListViewUserMarkClick() {
 }
 
 void TKalvoraUserMarks::suiButtonSaveNoteClick() {
-  FForm.UserData().NoteLines = SplitNoteLines(FForm.RichEditNote->toPlainText().toStdString());
+  TUserData& data = FForm.UserData();
+  // The editor's changes since it was filled, put into the note as the store holds it now (another
+  // window's lines may have come in meanwhile).
+  const std::vector<std::string> typed = SplitNoteLines(FForm.RichEditNote->toPlainText().toStdString());
+  data.NoteLines = MergeLines(FEditorLines, typed, data.NoteLines);
+  FEditorLines = typed;
   SaveUserData();
 }
 
 void TKalvoraUserMarks::suiButtonCancelNoteClick() {
-  FForm.RichEditNote->setPlainText(QString::fromStdString(EditorTextOf(FForm.UserData().NoteLines)));
+  FEditorLines = FForm.UserData().NoteLines;
+  FForm.RichEditNote->setPlainText(QString::fromStdString(EditorTextOf(FEditorLines)));
 }
 
-void TKalvoraUserMarks::SaveUserData() {
+void TKalvoraUserMarks::SaveUserData(bool keepSelection) {
   try {
     FForm.UserData().Save();
   } catch (const std::exception& e) {
     lecture::MessageBoxes().Show(std::string(SaveFailedText) + e.what(), ErrorCaption,
                                  lecture::TMsgIcon::Error, lecture::TMsgButtons::Ok);
   }
+  ShowMarks(keepSelection);
+  ShowNote();
 }
 
 }  // namespace kalvora

@@ -1,5 +1,6 @@
 #include "recorded/model/KelUtils.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -77,9 +78,9 @@ bool ParsePlainClock(std::string_view text, uint32_t& ms) {
 }
 }  // namespace
 
-uint32_t ParseClock(std::string_view text) {
-  uint32_t plain = 0;
-  if (ParsePlainClock(text, plain)) return plain;
+namespace {
+// The four pieces of a clock text as ParseClock reads them, the fourth 0 when it is missing.
+std::array<int32_t, 4> ClockPieces(std::string_view text) {
   std::string_view pieces[4];
   size_t count = 0, start = 0;
   for (size_t i = 0; i <= text.size() && count < 4; ++i) {
@@ -89,11 +90,27 @@ uint32_t ParseClock(std::string_view text) {
     }
   }
   if (count < 3) throw EClockError("'" + std::string(text) + "' is not a clock text (hh:mm:ss[.zzz])");
-  uint32_t h = static_cast<uint32_t>(PieceToInt(pieces[0], text));
-  uint32_t m = static_cast<uint32_t>(PieceToInt(pieces[1], text));
-  uint32_t s = static_cast<uint32_t>(PieceToInt(pieces[2], text));
-  uint32_t z = count > 3 ? static_cast<uint32_t>(PieceToInt(pieces[3], text)) : 0;
-  return z + m * 60000u + h * 3600000u + s * 1000u;
+  return {PieceToInt(pieces[0], text), PieceToInt(pieces[1], text), PieceToInt(pieces[2], text),
+          count > 3 ? PieceToInt(pieces[3], text) : 0};
+}
+}  // namespace
+
+uint32_t ParseClock(std::string_view text) {
+  uint32_t plain = 0;
+  if (ParsePlainClock(text, plain)) return plain;
+  const auto p = ClockPieces(text);
+  auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+  return u(p[3]) + u(p[1]) * 60000u + u(p[0]) * 3600000u + u(p[2]) * 1000u;
+}
+
+uint32_t ParseClockInRange(std::string_view text) {
+  const auto p = ClockPieces(text);
+  const bool negative = p[0] < 0 || p[1] < 0 || p[2] < 0 || p[3] < 0;
+  const int64_t ms = int64_t(p[0]) * 3600000 + int64_t(p[1]) * 60000 + int64_t(p[2]) * 1000 + p[3];
+  if (negative || ms > int64_t(UINT32_MAX))
+    throw EClockRange("'" + std::string(text) + "' is out of range: times run from 00:00:00.000 to " +
+                      FormatClockMs(UINT32_MAX));
+  return static_cast<uint32_t>(ms);
 }
 
 std::string UrlFolder(std::string_view address) {

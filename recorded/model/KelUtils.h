@@ -31,6 +31,14 @@ std::string FormatClock(uint32_t ms);
 // or a piece that is not an integer.
 uint32_t ParseClock(std::string_view text);
 
+// A clock text that reads, but as no time 32-bit milliseconds can hold: ParseClock would wrap it round.
+struct EClockRange : EClockError {
+  using EClockError::EClockError;
+};
+// As ParseClock, but a time beyond the latest 32-bit milliseconds hold (1193:02:47.295) or with a
+// negative piece is EClockRange rather than another time.
+uint32_t ParseClockInRange(std::string_view text);
+
 // The address up to and including its last "/"; empty when it has none.
 std::string UrlFolder(std::string_view address);
 // base + separator + name, with exactly one separator put between them when both are non-empty

@@ -7,7 +7,10 @@
 #include <string_view>
 
 #include "common/components/XmlDocument.h"
+#include "common/platform/AtomicFile.h"
+#include "common/platform/FileLock.h"
 #include "recorded/model/KelUtils.h"
+#include "recorded/userdata/UserDataMerge.h"
 
 namespace kalvora {
 
@@ -57,27 +60,89 @@ std::uint32_t ResumeStart(std::optional<std::uint32_t> stored, std::uint32_t len
   return std::uint64_t(*stored) + tail >= length ? 0 : *stored;
 }
 
-void TUserData::Load() {
-  // Emptied first, so that a store bound to another courseware holds only that one's data.
+namespace {
+
+// What the file holds at one moment.
+struct RFileContent {
+  enum TState { Missing, Damaged, Read } State = Missing;
+  TXmlDocument Doc;  // Read: the file's document, to be edited
+  std::vector<RUserMark> Marks;
+  std::vector<std::string> NoteLines;
+  std::optional<std::uint32_t> ResumeTime;
+  std::vector<RRefusedMark> Refused;
+};
+
+// The file's content into a fresh content. A document that is no user-data document is Damaged,
+// with whatever marks and note it still gives; a mark that cannot be read fails with its error.
+void ReadFileContent(const std::string& fileName, RFileContent& content) {
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) return;
+  content.State = RFileContent::Damaged;
+  if (!content.Doc.LoadFromFile(fileName)) return;
+  ReadUserData(content.Doc, content.Marks, content.NoteLines, &content.Refused);
+  content.ResumeTime = ReadResumeTime(content.Doc);
+  if (IsUserDataDocument(content.Doc)) content.State = RFileContent::Read;
+}
+
+// A mark element that stays in the file untouched: its time reads, but as no time a mark can have.
+bool IsRefusedMark(const TXmlNode& mark) {
+  auto time = mark.GetAttribute("time");
+  if (!time || !mark.GetAttribute("text")) return false;
+  try {
+    ParseClockInRange(*time);
+  } catch (const EClockRange&) {
+    return true;
+  } catch (const EClockError&) {
+  }
+  return false;
+}
+
+}  // namespace
+
+void TUserData::Bind(std::string fileName) {
   Marks.clear();
   NoteLines.clear();
   ResumeTime.reset();
-  TXmlDocument doc;
-  if (!doc.LoadFromFile(FileName)) return;
-  ReadUserData(doc, Marks, NoteLines);
-  ResumeTime = ReadResumeTime(doc);
+  RefusedMarks.clear();
+  FReadMarks.clear();
+  FReadNote.clear();
+  FReadResume.reset();
+  FDamaged = false;
+  FileName = std::move(fileName);
+}
+
+void TUserData::Load() {
+  // Emptied first, so that a store bound to another courseware holds only that one's data.
+  Bind(std::move(FileName));
+  RFileContent content;
+  ReadFileContent(FileName, content);
+  FDamaged = content.State == RFileContent::Damaged;
+  Marks = FReadMarks = std::move(content.Marks);
+  NoteLines = FReadNote = std::move(content.NoteLines);
+  ResumeTime = FReadResume = content.ResumeTime;
+  RefusedMarks = std::move(content.Refused);
 }
 
 void ReadUserData(const TXmlDocument& doc, std::vector<RUserMark>& marksOut,
-                  std::vector<std::string>& noteOut) {
+                  std::vector<std::string>& noteOut, std::vector<RRefusedMark>* refusedOut) {
   marksOut.clear();
   noteOut.clear();
+  if (refusedOut) refusedOut->clear();
   TXmlNode root = doc.DocumentElement();
   if (!root) return;
   std::vector<RUserMark> marks;
+  std::vector<RRefusedMark> refused;
   if (TXmlNode userMark = root.FirstChild("user_mark")) {
-    for (auto& mark : userMark.Children("mark"))
-      marks.push_back({ParseClock(mark.AttributeText("time")), mark.AttributeText("text")});
+    for (auto& mark : userMark.Children("mark")) {
+      const std::string time = mark.AttributeText("time");
+      try {
+        const std::uint32_t ms = ParseClockInRange(time);
+        marks.push_back({ms, mark.AttributeText("text")});
+      } catch (const EClockRange&) {
+        // Read as a 32-bit time it would stand for another moment, and be written back so.
+        refused.push_back({time, mark.AttributeText("text")});
+      }
+    }
   }
   std::vector<std::string> lines;
   if (TXmlNode userNote = root.FirstChild("user_note")) {
@@ -85,6 +150,7 @@ void ReadUserData(const TXmlDocument& doc, std::vector<RUserMark>& marksOut,
   }
   marksOut = std::move(marks);
   noteOut = std::move(lines);
+  if (refusedOut) *refusedOut = std::move(refused);
 }
 
 bool IsUserDataDocument(const TXmlDocument& doc) {
@@ -96,7 +162,8 @@ void WriteUserData(TXmlDocument& doc, const std::vector<RUserMark>& marks,
                    const std::vector<std::string>& noteLines) {
   TXmlNode root = doc.DocumentElement();
   TXmlNode userMark = root.FirstChild("user_mark");
-  for (auto& mark : userMark.Children("mark")) userMark.RemoveChild(mark);
+  for (auto& mark : userMark.Children("mark"))
+    if (!IsRefusedMark(mark)) userMark.RemoveChild(mark);
   for (auto& m : marks) {
     TXmlNode mark = userMark.AppendElement("mark");
     mark.SetAttribute("time", FormatClockMs(m.Time));
@@ -110,7 +177,7 @@ std::optional<std::uint32_t> ReadResumeTime(const TXmlDocument& doc) {
   TXmlNode resume = root ? root.FirstChild(TUserData::ResumeElement) : TXmlNode();
   if (!resume) return std::nullopt;
   try {
-    return ParseClock(resume.AttributeText("time"));
+    return ParseClockInRange(resume.AttributeText("time"));
   } catch (const std::exception&) {
     // Not ours to fail the marks for: the lecture simply starts at its beginning.
     return std::nullopt;
@@ -133,20 +200,62 @@ void TUserData::Save() {
     throw EUserDataUnbound(
         "no courseware is open, or its user-data file could not be read: there is no file "
         "to keep the marks and note in");
-  TXmlDocument doc;
-  bool loaded = doc.LoadFromFile(FileName);
-  if (!loaded || !IsUserDataDocument(doc)) {
-    // Whatever stands there is not ours to read; keep it rather than write over it.
-    std::error_code ec;
-    if (std::filesystem::exists(FileName, ec) &&
-        !std::filesystem::copy_file(FileName, FileName + ".damaged",
-                                    std::filesystem::copy_options::overwrite_existing, ec))
-      throw std::runtime_error("cannot keep a copy of the unreadable " + FileName + ": " + ec.message());
-    doc.LoadXml(Template);
+  std::string copy;
+  {
+    // Read, merged and written as one step: another writer's file is never built on a file this
+    // one is replacing, nor the other way round.
+    lecture::TFileLock lock(FileName + LockSuffix);
+    RFileContent content;
+    ReadFileContent(FileName, content);
+    if (content.State != RFileContent::Read) {
+      // Nothing of another writer can be told apart here: what this store holds is written.
+      content.Marks = FReadMarks;
+      content.NoteLines = FReadNote;
+      content.ResumeTime = FReadResume;
+      content.Refused.clear();
+      // Whatever stands there is not ours to read; it is kept rather than written over.
+      if (content.State == RFileContent::Damaged) copy = lecture::KeepNumberedCopy(FileName, DamagedSuffix);
+      content.Doc.LoadXml(Template);
+    }
+    std::vector<RUserMark> marks = MergeMarks(FReadMarks, Marks, content.Marks);
+    std::vector<std::string> note = MergeLines(FReadNote, NoteLines, content.NoteLines);
+    std::optional<std::uint32_t> resume = ResumeTime == FReadResume ? content.ResumeTime : ResumeTime;
+    WriteUserData(content.Doc, marks, note);
+    WriteResumeTime(content.Doc, resume);
+    content.Doc.SaveToFile(FileName);
+    Marks = FReadMarks = std::move(marks);
+    NoteLines = FReadNote = std::move(note);
+    ResumeTime = FReadResume = resume;
+    RefusedMarks = std::move(content.Refused);
+    FDamaged = false;
   }
-  WriteUserData(doc, Marks, NoteLines);
-  WriteResumeTime(doc, ResumeTime);
-  doc.SaveToFile(FileName);
+  if (!copy.empty() && OnDamagedCopy) OnDamagedCopy(copy);
+}
+
+bool TUserData::Refresh() {
+  if (FileName.empty()) return false;
+  RFileContent content;
+  try {
+    ReadFileContent(FileName, content);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (content.State != RFileContent::Read) return false;
+  if (content.Marks == FReadMarks && content.NoteLines == FReadNote && content.ResumeTime == FReadResume &&
+      content.Refused == RefusedMarks)
+    return false;
+  std::vector<RUserMark> marks = MergeMarks(FReadMarks, Marks, content.Marks);
+  std::vector<std::string> note = MergeLines(FReadNote, NoteLines, content.NoteLines);
+  if (ResumeTime == FReadResume) ResumeTime = content.ResumeTime;
+  // The file as read is what the changes still to be saved here are told from.
+  FReadMarks = std::move(content.Marks);
+  FReadNote = std::move(content.NoteLines);
+  FReadResume = content.ResumeTime;
+  RefusedMarks = std::move(content.Refused);
+  const bool changed = marks != Marks || note != NoteLines;
+  Marks = std::move(marks);
+  NoteLines = std::move(note);
+  return changed;
 }
 
 }  // namespace kalvora

@@ -127,7 +127,9 @@ export LECTURE_REGISTRY=$work/registry.reg LECTURE_DOCUMENTS_DIR=$work/docs/inne
 "$lecture" register > /dev/null
 printf 'CourseWare = "%s"\nClose()\n' "$work/evil.kcw" > open.txt
 "$lecture" host KalvoraPlayer.KalvoraPlayerForm open.txt > host.txt 2>&1 || { cat host.txt >&2; fail "opening evil.kcw"; }
-inside=$(find docs -type f)
-[[ "$inside" =~ ^docs/inner/Brannok/Kalvora/sha256-[0-9a-f]{64}\.xml$ ]] || fail "user data went to: $inside"
+# The file, and the lock file its save takes beside it.
+inside=$(find docs -type f | sort | tr '\n' ' ')
+[[ "$inside" =~ ^docs/inner/Brannok/Kalvora/(sha256-[0-9a-f]{64})\.xml\ docs/inner/Brannok/Kalvora/(sha256-[0-9a-f]{64})\.xml\.lock\ $ ]] &&
+  [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ] || fail "user data went to: $inside"
 [ -z "$(find "$work" -name 'escaped*')" ] || fail "user data escaped its folder"
 echo "hostile inputs: all good"

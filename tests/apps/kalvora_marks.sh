@@ -140,7 +140,9 @@ SCRIPT
   grep -q '^ListViewUserMark\[1\] = "100:02:00", "第一节 intro"$' "$work/readonly.raw" || fail "marks lost on screen"
   grep -q '^ListViewUserMark\[0\] = "00:00:05", "not saved"$' "$work/readonly.raw" || fail "the new mark is not shown"
   cmp "$work/before.xml" "$userdata" || fail "the user-data file changed"
-  [ "$(ls "$folder")" = "$(basename "$userdata")" ] || fail "files left behind: $(ls "$folder")"
+  # The file and the lock file every save takes beside it (made by the first run), nothing else.
+  [ "$(ls "$folder" | tr '\n' ' ')" = "$(basename "$userdata") $(basename "$userdata").lock " ] ||
+    fail "files left behind: $(ls "$folder")"
 else
   echo "kalvora marks: read-only folder skipped (no private mount namespace here)"
 fi

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "common/com/ScriptCall.h"
 #include "tests/common/com/ComTestSupport.h"
 
@@ -51,6 +53,14 @@ TEST(ScriptCallTest, ParsesEveryKindOfLine) {
   RScriptLine wait = ParseScriptLine("wait 1500");
   EXPECT_EQ(wait.Kind, RScriptLine::Wait);
   EXPECT_EQ(wait.WaitMs, 1500);
+  for (auto [line, path, text] :
+       {std::tuple{"wait file \"/tmp/go\"", "/tmp/go", ""},
+        {"wait file \"/tmp/a b.xml\" \"text=\\\"m 1\\\"\"", "/tmp/a b.xml", "text=\"m 1\""}}) {
+    RScriptLine waitFile = ParseScriptLine(line);
+    EXPECT_EQ(waitFile.Kind, RScriptLine::WaitFile) << line;
+    EXPECT_EQ(waitFile.Path, path) << line;
+    EXPECT_EQ(waitFile.Text, text) << line;
+  }
   RScriptLine shot = ParseScriptLine("screenshot /tmp/out dir/shot.png  ");
   EXPECT_EQ(shot.Kind, RScriptLine::Screenshot);
   EXPECT_EQ(shot.Path, "/tmp/out dir/shot.png");
@@ -80,6 +90,12 @@ TEST(ScriptCallTest, RejectsMalformedLines) {
                            "A B",
                            "wait -5",
                            "wait soon",
+                           "wait file",
+                           "wait file /tmp/go",
+                           "wait file \"\"",
+                           "wait file \"/tmp/go\" 3",
+                           "wait file \"/tmp/go\" \"a\" \"b\"",
+                           "wait files \"/tmp/go\"",
                            "A = {1, 2",
                            "1abc",
                            "answer Maybe",

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <vector>
 
 #include "common/platform/AtomicFile.h"
 #include "tests/support/TempDir.h"
@@ -63,6 +64,32 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
   EXPECT_EQ(ReadWholeFile(path), "precious");
   EXPECT_EQ(Entries(), 1u) << "the temporary file is removed";
+}
+
+// Copies of a file kept one after the other: each takes the next free number, and none is ever
+// written over, not even a name some other program took.
+TEST_F(AtomicFileTest, NumberedCopiesNeverReplaceOneAnother) {
+  const std::string path = FFolder + "/data.xml";
+  std::filesystem::create_directory(path + ".kept.2");  // taken by someone else, and no file at that
+  std::vector<std::string> made;
+  for (const char* content : {"first", "second", "third", ""}) {
+    WriteFileAtomically(path, content);
+    made.push_back(KeepNumberedCopy(path, ".kept"));
+    EXPECT_EQ(ReadWholeFile(made.back()), content);
+  }
+  EXPECT_EQ(made,
+            (std::vector<std::string>{path + ".kept", path + ".kept.1", path + ".kept.3", path + ".kept.4"}));
+  EXPECT_EQ(ReadWholeFile(path + ".kept"), "first") << "the first copy is as it was";
+
+  std::string error;
+  try {
+    KeepNumberedCopy(FFolder + "/missing.xml", ".kept");
+  } catch (const EFileWrite& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("missing.xml"), std::string::npos) << error;
+  EXPECT_THROW(KeepNumberedCopy(path + ".kept.2", ".kept"), EFileWrite) << "a folder is no file to copy";
+  EXPECT_FALSE(std::filesystem::exists(path + ".kept.2.kept")) << "nothing is left of a copy not made";
 }
 
 TEST_F(AtomicFileTest, AMissingFolderIsReported) {

@@ -7,11 +7,14 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <optional>
+#include <set>
 
 #include "common/platform/AtomicFile.h"
+#include "recorded/control/KalvoraUserMarks.h"
 #include "recorded/model/KelUtils.h"
 #include "tests/recorded/control/KalvoraControlFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/QtTestApp.h"
 
 namespace kalvora {
 namespace test {
@@ -41,6 +44,8 @@ struct RAnswer {
   std::optional<std::array<int, 3>> Time;
   std::optional<std::string> Title;
   TClose Close = TClose::Ok;
+  // Done while the dialog is open, before it is closed.
+  std::function<void()> Meanwhile = {};
 };
 
 class UserMarksTest : public KalvoraPlayerControlTest {
@@ -56,6 +61,14 @@ class UserMarksTest : public KalvoraPlayerControlTest {
   static std::string FileWithMarks(const std::string& marks, const std::string& note = "") {
     return "<keluserdata ver=\"2.0\"><user_mark>" + marks + "</user_mark><user_note note=\"" + note +
            "\"/></keluserdata>";
+  }
+
+  // A second control in the same process, as a host's second window shows one: its form.
+  QWidget* SecondForm(TComPtr<IDispatch>& control) {
+    control = CreateObject("KalvoraPlayer.KalvoraPlayerForm");
+    void* widget = nullptr;
+    EXPECT_EQ(control.As<IWidgetControl>(IID_IWidgetControl)->GetWidget(&widget), S_OK);
+    return static_cast<QWidget*>(widget);
   }
 
   template <typename T>
@@ -89,6 +102,7 @@ class UserMarksTest : public KalvoraPlayerControlTest {
         sec->setValue((*answer.Time)[2]);
       }
       if (answer.Title) title->setText(QString::fromStdString(*answer.Title));
+      if (answer.Meanwhile) answer.Meanwhile();
       switch (answer.Close) {
         case TClose::Ok:
           dialog->findChild<QPushButton*>("suiButOk")->click();
@@ -406,8 +420,9 @@ TEST_F(UserMarksTest, AFailedSaveIsShownAndLosesNothing) {
     EXPECT_EQ(MarkRows(), (TRows{"00:00:02 new"}));
     EXPECT_EQ(Note(), "kept note\nand more");
     EXPECT_EQ(FileBytes("fail"), before);
-    EXPECT_EQ(
-        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+    std::set<std::string> names;
+    for (auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"fail.xml", "fail.xml.lock"}))
         << "no temporary file is left behind";
 
     // The next save that succeeds writes everything.
@@ -435,11 +450,10 @@ TEST_F(UserMarksTest, BeforeAnyCoursewareAChangeStaysOnScreenAndTheFailureIsShow
 }
 
 TEST_F(UserMarksTest, TwoControlsKeepTheirOwnMarksNotesAndDialogs) {
-  TComPtr<IDispatch> second = CreateObject("KalvoraPlayer.KalvoraPlayerForm");
-  void* widget = nullptr;
-  ASSERT_EQ(second.As<IWidgetControl>(IID_IWidgetControl)->GetWidget(&widget), S_OK);
+  TComPtr<IDispatch> second;
   QWidget* firstForm = FForm;
-  QWidget* secondForm = static_cast<QWidget*>(widget);
+  QWidget* secondForm = SecondForm(second);
+  ASSERT_NE(secondForm, nullptr);
 
   Open("left");
   Open("right", "", second.Get());
@@ -471,6 +485,129 @@ TEST_F(UserMarksTest, TwoControlsKeepTheirOwnMarksNotesAndDialogs) {
   EXPECT_EQ(MarkRows(), (TRows{"00:00:22 right mark"}));
   FForm = firstForm;
   EXPECT_TRUE(FBoxes.Messages.empty());
+}
+
+// Two windows on one courseware, used as two viewers would: each sees the other's marks and note
+// lines come in, and neither loses what the other saved, not even while a dialog or unsaved text
+// of its own is open.
+TEST_F(UserMarksTest, TwoControlsOnOneCoursewareKeepEachOthersMarksAndNote) {
+  TComPtr<IDispatch> second;
+  QWidget* left = FForm;
+  QWidget* right = SecondForm(second);
+  ASSERT_NE(right, nullptr);
+  Open("shared", FileWithMarks("<mark time=\"00:00:05.000\" text=\"old\"/>", "notes&#13;&#10;"));
+  Open("shared", "", second.Get());
+  auto rowsOf = [&](QWidget* form) {
+    FForm = form;
+    return MarkRows();
+  };
+  auto noteOf = [&](QWidget* form) {
+    FForm = form;
+    return Note();
+  };
+
+  FForm = left;
+  AddMark(0, 0, 11, "left mark");
+  const TRows both1 = {"00:00:05 old", "00:00:11 left mark"};
+  EXPECT_TRUE(WaitFor([&] { return rowsOf(right) == both1; }))
+      << "the other window shows it when the file changes";
+
+  // The right window's add dialog is open while another program adds a mark: both are kept.
+  FForm = right;
+  AddMark(0, 0, 22, "right mark");
+  ASSERT_TRUE(Press("suiButtonAddUserMark", {std::array{0, 0, 33}, "in the dialog", TClose::Ok, [&] {
+                                               TUserData other;
+                                               other.FileName = UserDataFile("shared").string();
+                                               other.Load();
+                                               other.Marks.push_back({44000, "other program"});
+                                               other.Save();
+                                               QCoreApplication::processEvents();
+                                             }}));
+  const TRows all = {"00:00:05 old", "00:00:11 left mark", "00:00:22 right mark", "00:00:33 in the dialog",
+                     "00:00:44 other program"};
+  EXPECT_EQ(rowsOf(right), all);
+  EXPECT_EQ(FileMarks("shared"),
+            (TRows{"00:00:05.000 old", "00:00:11.000 left mark", "00:00:22.000 right mark",
+                   "00:00:33.000 in the dialog", "00:00:44.000 other program"}));
+  EXPECT_TRUE(WaitFor([&] { return rowsOf(left) == all; }));
+
+  // A removal in one window goes from the other's list too.
+  FForm = left;
+  ClickRow(0);
+  FBoxes.Answers = {TMsgResult::Ok};
+  Press("suiButtonRemoveUserMark");
+  FBoxes.Messages.clear();  // the question
+  EXPECT_TRUE(WaitFor([&] { return rowsOf(right) == TRows(all.begin() + 1, all.end()); }));
+
+  // Note lines: a saved line shows in the other window's editor; text typed there and not saved
+  // stays, and is merged with the other's lines when it is saved.
+  FForm = left;
+  SetNote("notes\nleft line");
+  Press("suiButtonSaveNote");
+  EXPECT_TRUE(WaitFor([&] { return noteOf(right) == "notes\nleft line"; }));
+  FForm = right;
+  SetNote("notes\nleft line\nright line");
+  FForm = left;
+  SetNote("notes\nleft line\nleft again");
+  Press("suiButtonSaveNote");
+  AddMark(0, 0, 55, "after the note");
+  EXPECT_TRUE(WaitFor([&] { return rowsOf(right).back() == "00:00:55 after the note"; }))
+      << "the right window has taken in the file since the note changed";
+  EXPECT_EQ(noteOf(right), "notes\nleft line\nright line") << "unsaved text is not replaced";
+  Press("suiButtonSaveNote");
+  const std::vector<std::string> lines = {"notes", "left line", "left again", "right line"};
+  EXPECT_EQ(FileNote("shared"), lines);
+  EXPECT_EQ(noteOf(right), "notes\nleft line\nleft again\nright line");
+  EXPECT_TRUE(WaitFor([&] { return noteOf(left) == "notes\nleft line\nleft again\nright line"; }));
+  EXPECT_TRUE(FBoxes.Messages.empty());
+  FForm = left;
+}
+
+// A user-data file that cannot be read is kept as a numbered copy, never over an earlier one, and
+// the viewer is told where; at the opening, and when it is found so by a save.
+TEST_F(UserMarksTest, ADamagedFileIsKeptAsNumberedCopiesAndTheViewerIsTold) {
+  const std::string copy = UserDataFile("broken").string() + ".damaged";
+  struct RStep {
+    const char* Name;
+    std::string Garbage;
+    std::function<void()> Then;  // what finds the damage
+    std::string Copy;
+  };
+  const RStep steps[] = {
+      {"at the opening", "<keluserdata><user_mark>", [&] { Open("broken"); }, copy},
+      {"at the next opening", "not xml at all", [&] { Open("broken"); }, copy + ".1"},
+      {"by a save", "<other/>", [&] { AddMark(0, 0, 3, "after"); }, copy + ".2"},
+  };
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    FDir.Write("docs/Brannok/Kalvora/broken.xml", step.Garbage);
+    FBoxes.Messages.clear();
+    step.Then();
+    ASSERT_EQ(FBoxes.Messages.size(), 1u);
+    EXPECT_EQ(FBoxes.Messages[0].Text, TKalvoraUserMarks::DamagedCopyText + step.Copy);
+    EXPECT_EQ(FBoxes.Messages[0].Icon, TMsgIcon::Warning);
+    kept.emplace_back(step.Copy, step.Garbage);
+    for (auto& [name, content] : kept) EXPECT_EQ(lecture::ReadWholeFile(name), content) << name;
+  }
+  // What the window showed is in the new file.
+  EXPECT_EQ(FileMarks("broken"), (TRows{"00:00:03.000 after"}));
+  EXPECT_EQ(MarkRows(), (TRows{"00:00:03 after"}));
+}
+
+// A mark at a time no mark can have is not listed as another time: the viewer is told, and the
+// file keeps it as written through later changes.
+TEST_F(UserMarksTest, AMarkOutOfRangeIsToldAndKeptAsWritten) {
+  Open("range", FileWithMarks("<mark time=\"99999999:99:99.999\" text=\"far\"/>"
+                              "<mark time=\"00:00:07.000\" text=\"near\"/>"));
+  ASSERT_EQ(FBoxes.Messages.size(), 1u);
+  EXPECT_EQ(FBoxes.Messages[0].Text,
+            std::string(TKalvoraUserMarks::RefusedMarksText) + "\n99999999:99:99.999 far");
+  EXPECT_EQ(MarkRows(), (TRows{"00:00:07 near"}));
+  AddMark(0, 0, 8, "added");
+  EXPECT_NE(FileBytes("range").find("<mark time=\"99999999:99:99.999\" text=\"far\""), std::string::npos)
+      << FileBytes("range");
+  EXPECT_EQ(FileMarks("range"), (TRows{"00:00:07.000 near", "00:00:08.000 added"}));
 }
 
 }  // namespace

@@ -48,9 +48,29 @@ TEST(KelUtils, ParsesClockText) {
       {"0000000001:00:00", 3600000},
       {"000000001:0:0.000000001", 3600001},
   };
-  for (auto& c : cases) EXPECT_EQ(ParseClock(c.text), c.ms) << c.text;
+  for (auto& c : cases) {
+    EXPECT_EQ(ParseClock(c.text), c.ms) << c.text;
+    EXPECT_EQ(ParseClockInRange(c.text), c.ms) << c.text << ": within the range, both read alike";
+  }
   for (const char* bad : {"", "12:30", "a:b:c", "1:2:x", "1:2:3.x", "1:2:3 4", "99999999999:0:0", "1:-:3"}) {
     EXPECT_THROW(ParseClock(bad), EClockError) << bad;
+    EXPECT_THROW(ParseClockInRange(bad), EClockError) << bad;
+  }
+}
+
+// Times 32-bit milliseconds cannot hold wrap round in ParseClock, as courseware times always have;
+// ParseClockInRange refuses them instead of reading another time.
+TEST(KelUtils, RefusesClockTextOutOfRangeWhereAsked) {
+  struct {
+    const char* text;
+    uint32_t wrapped;
+  } cases[] = {
+      {"1193:02:47.296", 0},     {"99999999:99:99.999", 138656575u}, {"0:-1:0", 0xFFFF15A0u},
+      {"0:0:0.-1", 0xFFFFFFFFu}, {"2000000:0:0", 1634811904u},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(ParseClock(c.text), c.wrapped) << c.text;
+    EXPECT_THROW(ParseClockInRange(c.text), EClockRange) << c.text;
   }
 }
 

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "common/components/XmlDocument.h"
 #include "common/platform/AtomicFile.h"
+#include "common/platform/FileLock.h"
 #include "recorded/model/KelUtils.h"
 #include "recorded/userdata/UserData.h"
 #include "tests/support/FileSizeLimit.h"
@@ -132,6 +138,103 @@ TEST_F(UserDataTest, TheResumePlaceKeepsToItsOwnElement) {
   EXPECT_EQ(odd.Marks.size(), 1u);
 }
 
+// Two windows on one courseware, each with its own store: neither loses what the other saved,
+// whichever saves last, and each takes the other's changes in when it refreshes.
+TEST_F(UserDataTest, TwoStoresOnOneFileKeepEachOthersChanges) {
+  FDir.Write("both.xml",
+             "<keluserdata ver=\"2.0\"><user_mark><mark time=\"00:00:10.000\" text=\"a\"/>"
+             "<mark time=\"00:00:20.000\" text=\"b\"/></user_mark><user_note note=\"shared&#13;&#10;\"/>"
+             "</keluserdata>");
+  TUserData left = Bound("both.xml"), right = Bound("both.xml");
+  left.Load();
+  right.Load();
+  auto file = [&] {
+    TUserData read = Bound("both.xml");
+    read.Load();
+    return read;
+  };
+
+  left.Marks.insert(left.Marks.begin() + 1, {15000, "left"});
+  left.NoteLines.push_back("left line");
+  left.Save();
+  // The right window has not seen that: it removes b, adds a mark and a line of its own.
+  right.Marks = {{10000, "a"}, {30000, "right"}};
+  right.NoteLines.push_back("right line");
+  right.ResumeTime = 7000;
+  right.Save();
+  const std::vector<RUserMark> all = {{10000, "a"}, {15000, "left"}, {30000, "right"}};
+  const std::vector<std::string> lines = {"shared", "left line", "right line"};
+  EXPECT_EQ(file().Marks, all);
+  EXPECT_EQ(file().NoteLines, lines);
+  EXPECT_EQ(right.Marks, all) << "the saving store holds what it wrote";
+
+  // The left window takes it in; a change of its own not saved yet stays through that.
+  left.Marks.push_back({40000, "not saved yet"});
+  EXPECT_TRUE(left.Refresh());
+  EXPECT_EQ(left.Marks, (std::vector<RUserMark>{
+                            {10000, "a"}, {15000, "left"}, {30000, "right"}, {40000, "not saved yet"}}));
+  EXPECT_EQ(left.NoteLines, lines);
+  EXPECT_FALSE(left.Refresh()) << "nothing new the second time";
+
+  // It removes the right window's mark; the place the right window kept stays.
+  left.Marks.erase(left.Marks.begin() + 2);
+  left.Save();
+  EXPECT_EQ(file().Marks, (std::vector<RUserMark>{{10000, "a"}, {15000, "left"}, {40000, "not saved yet"}}));
+  EXPECT_EQ(file().ResumeTime, 7000u);
+  EXPECT_TRUE(right.Refresh());
+  EXPECT_EQ(right.Marks, file().Marks);
+}
+
+// The number of processes and threads waiting for a lock on the file with this inode, as the
+// kernel lists them; -1 when it does not list locks here.
+int LockWaiters(const std::filesystem::path& lockFile) {
+  std::ifstream locks("/proc/locks");
+  struct stat st {};
+  if (!locks || ::stat(lockFile.c_str(), &st) != 0) return -1;
+  // "1: -> FLOCK  ADVISORY  WRITE 4242 08:01:1234567 0 EOF" for a waiter on inode 1234567.
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  int waiters = 0;
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) ++waiters;
+  return waiters;
+}
+
+// A save reads the file only once the writer before it is done: what that writer wrote under the
+// lock is merged, not written over.
+TEST_F(UserDataTest, ASaveWaitsForTheLockAndBuildsOnWhatTheHolderWrote) {
+  TUserData data = Bound("locked.xml");
+  data.Save();
+  data.Load();
+  const std::filesystem::path lockFile = data.FileName + TUserData::LockSuffix;
+  auto held = std::make_unique<lecture::TFileLock>(lockFile.string());
+  if (LockWaiters(lockFile) < 0) GTEST_SKIP() << "the kernel lists no locks here";
+  data.Marks = {{1000, "mine"}};
+
+  std::exception_ptr failure;
+  std::thread saver([&] {
+    try {
+      data.Save();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  bool waiting = false;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !waiting && std::chrono::steady_clock::now() < until;)
+    if (!(waiting = LockWaiters(lockFile) > 0)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Another writer changes the file while it holds the lock.
+  FDir.Write("locked.xml",
+             "<keluserdata ver=\"2.0\"><user_mark><mark time=\"00:00:02.000\" text=\"other\"/></user_mark>"
+             "<user_note note=\"\"/></keluserdata>");
+  held.reset();
+  saver.join();
+  ASSERT_TRUE(waiting) << "the save never waited for the lock";
+  ASSERT_FALSE(failure);
+  TUserData after = Bound("locked.xml");
+  after.Load();
+  EXPECT_EQ(after.Marks, (std::vector<RUserMark>{{1000, "mine"}, {2000, "other"}}));
+}
+
 TEST(ResumeStartTest, ComesBackUnlessNearTheEnd) {
   const struct {
     std::optional<std::uint32_t> Stored;
@@ -150,11 +253,11 @@ TEST(ResumeStartTest, ComesBackUnlessNearTheEnd) {
         << (c.Stored ? std::to_string(*c.Stored) : "none") << " of " << c.Length;
 }
 
-TEST_F(UserDataTest, UnreadableFilesReadAsEmptyAndAreStartedOverButKept) {
+TEST_F(UserDataTest, UnreadableFilesAreKeptAsNumberedCopiesAndStartedOver) {
   struct RCase {
     const char* Name;
     std::string Content;
-    std::vector<RUserMark> Marks;  // what Load finds
+    std::vector<RUserMark> Marks;  // what Load finds, and what the new file holds
   };
   const RCase cases[] = {
       {"not XML", "<keluserdata><user_mark>", {}},
@@ -164,23 +267,72 @@ TEST_F(UserDataTest, UnreadableFilesReadAsEmptyAndAreStartedOverButKept) {
        {{2000, "t"}}},
       {"no mark part", "<keluserdata><user_note note=\"n\"/></keluserdata>", {}},
   };
-  for (auto& c : cases) {
+  // Each damage in turn: the copies of the earlier ones stay as they were.
+  std::vector<std::string> told;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const RCase& c = cases[i];
     SCOPED_TRACE(c.Name);
     FDir.Write("bad.xml", c.Content);
     TUserData data = Bound("bad.xml");
+    data.OnDamagedCopy = [&](const std::string& copy) { told.push_back(copy); };
     data.Marks = {{1, "from before"}};
     data.Load();
+    EXPECT_TRUE(data.Damaged());
     EXPECT_EQ(data.Marks, c.Marks);
     data.Save();
-    EXPECT_EQ(lecture::ReadWholeFile(FDir.Path() / "bad.xml.damaged"), c.Content)
-        << "the old content is kept beside";
+    const std::string copy = (FDir.Path() / "bad.xml.damaged").string() + (i ? "." + std::to_string(i) : "");
+    EXPECT_EQ(told, std::vector<std::string>{copy}) << "the copy is named to the one told";
+    told.clear();
+    for (std::size_t j = 0; j <= i; ++j) {
+      const std::string earlier =
+          (FDir.Path() / "bad.xml.damaged").string() + (j ? "." + std::to_string(j) : "");
+      EXPECT_EQ(lecture::ReadWholeFile(earlier), cases[j].Content) << earlier;
+    }
     TUserData again = Bound("bad.xml");
     again.Load();
+    EXPECT_FALSE(again.Damaged());
     EXPECT_EQ(again.Marks, c.Marks);
     lecture::TXmlDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(data.FileName));
     EXPECT_EQ(doc.DocumentElement().GetAttribute("ver"), "2.0") << "started over from the template";
+    // A file that reads keeps no further copy.
+    again.Save();
+    EXPECT_FALSE(
+        std::filesystem::exists(copy.substr(0, copy.find(".damaged") + 8) + "." + std::to_string(i + 1)));
   }
+}
+
+// A mark whose time reads as none 32-bit milliseconds hold would be another time if read: it is
+// left out of the list and stays in the file as written; the edge of the range still reads.
+TEST_F(UserDataTest, MarksAtTimesNoMarkCanHaveAreRefusedAndKeptAsWritten) {
+  FDir.Write("range.xml",
+             "<keluserdata><user_mark>"
+             "<mark time=\"99999999:99:99.999\" text=\"far\"/>"
+             "<mark time=\"00:01:00.000\" text=\"fine\"/>"
+             "<mark time=\"1193:02:47.296\" text=\"one past\"/>"
+             "<mark time=\"1193:02:47.295\" text=\"last\"/>"
+             "<mark time=\"0:-1:0\" text=\"negative\"/>"
+             "</user_mark><user_note note=\"\"/><lecture_resume time=\"5000:0:0\"/></keluserdata>");
+  TUserData data = Bound("range.xml");
+  data.Load();
+  EXPECT_EQ(data.Marks, (std::vector<RUserMark>{{60000, "fine"}, {4294967295u, "last"}}));
+  EXPECT_EQ(data.RefusedMarks,
+            (std::vector<RRefusedMark>{
+                {"99999999:99:99.999", "far"}, {"1193:02:47.296", "one past"}, {"0:-1:0", "negative"}}));
+  EXPECT_FALSE(data.ResumeTime) << "no place to come back to beyond the range either";
+  EXPECT_FALSE(data.Damaged());
+
+  data.Marks.erase(data.Marks.begin());
+  data.Marks.push_back({2000, "new"});
+  data.Save();
+  lecture::TXmlDocument doc;
+  ASSERT_TRUE(doc.LoadFromFile(data.FileName));
+  std::vector<std::string> written;
+  for (auto& mark : doc.DocumentElement().FirstChild("user_mark").Children("mark"))
+    written.push_back(mark.AttributeText("time") + " " + mark.AttributeText("text"));
+  EXPECT_EQ(written,
+            (std::vector<std::string>{"99999999:99:99.999 far", "1193:02:47.296 one past", "0:-1:0 negative",
+                                      "1193:02:47.295 last", "00:00:02.000 new"}));
 }
 
 TEST_F(UserDataTest, ANewFileStartsFromTheTemplate) {
@@ -238,9 +390,15 @@ TEST_F(UserDataTest, AFailedSaveLeavesTheOldFileWhole) {
 
   EXPECT_TRUE(failed) << "the failure is reported";
   EXPECT_EQ(lecture::ReadWholeFile(data.FileName), before);
-  EXPECT_EQ(
-      std::distance(std::filesystem::directory_iterator(FDir.Path()), std::filesystem::directory_iterator()),
-      1);
+  std::set<std::string> names;
+  for (auto& entry : std::filesystem::directory_iterator(FDir.Path())) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"keep.xml", "keep.xml.lock"})) << "no temporary file is left";
+
+  // The change is still here, and the next save that succeeds writes it.
+  data.Save();
+  TUserData again = Bound("keep.xml");
+  again.Load();
+  EXPECT_EQ(again.NoteLines, data.NoteLines);
 }
 
 // A store not yet bound to a courseware's file has nowhere to write; it says so and keeps its lists.
