@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -37,10 +38,12 @@ std::string MediaFile(const char* Name, double Seconds) {
   fs::create_directories(folder);
   const std::string tmp = (folder / (std::string(".making-") + Name)).string();
   const std::string command =
-      "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" +
+      "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
+      "testsrc2=size=1920x1080:rate=30:duration=" +
       std::to_string(Seconds) + " -f lavfi -i sine=frequency=440:duration=" + std::to_string(Seconds) +
-      " -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 -c:a aac -b:a 96k -movflags +faststart -f mp4 '" + tmp +
-      "'";
+      " -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 -c:a aac -b:a 96k -movflags +faststart -f mp4 "
+      "'" +
+      tmp + "'";
   if (std::system(command.c_str()) != 0) return {};
   fs::rename(tmp, file);
   return file.string();
@@ -56,16 +59,23 @@ std::string Uri(const std::string& Path) {
 double CpuSeconds(int Who) {
   rusage usage{};
   getrusage(Who, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Runs the event loop until Done holds (or 30 s pass).
 template <class F>
 void Pump(F Done) {
+  // Sleeps between events, as a program's event loop does: a busy loop would take the cores the
+  // decoders need.
   QElapsedTimer waited;
   waited.start();
+  QEventLoop loop;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [] {});
+  tick.start(50);
   while (!Done() && waited.elapsed() < 30000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // The peer: playbin with the same sinks, driven by nothing but GStreamer.
@@ -93,6 +103,12 @@ struct TBarePlaybin {
 
 void BM_OpenToFirstPictureEngine(benchmark::State& state) {
   const std::string file = MediaFile("bench-1080p.mp4", 20);
+  // Once before timing: the plugins load and the sound output is chosen once per process.
+  {
+    TGstMediaEngine engine;
+    engine.Open(file);
+    Pump([&] { return !engine.CurrentFrame().isNull(); });
+  }
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
@@ -108,6 +124,10 @@ BENCHMARK(BM_OpenToFirstPictureEngine)->UseManualTime()->Unit(benchmark::kMillis
 
 void BM_OpenToFirstPicturePlaybin(benchmark::State& state) {
   const std::string file = MediaFile("bench-1080p.mp4", 20);
+  {
+    TBarePlaybin bare(file);
+    bare.Preroll();
+  }
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
@@ -183,7 +203,8 @@ BENCHMARK(BM_CpuPerPlayingSecondEngine)->UseManualTime()->Unit(benchmark::kMilli
 void BM_CpuPerPlayingSecondGstLaunch(benchmark::State& state) {
   const std::string file = MediaFile("bench-1080p-short.mp4", PlaySeconds);
   // gst-launch joins its arguments into one description, so the sinks' own descriptions are quoted.
-  const std::string sink = std::string("video-sink=\"appsink caps=") + PictureCaps + " max-buffers=1 drop=true\"";
+  const std::string sink =
+      std::string("video-sink=\"appsink caps=") + PictureCaps + " max-buffers=1 drop=true\"";
   for (auto _ : state) {
     const pid_t child = fork();
     if (child == 0) {

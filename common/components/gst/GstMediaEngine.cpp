@@ -108,6 +108,9 @@ class TGstMediaEngine::TPipeline {
                  "qos", TRUE, nullptr);
     GstAppSinkCallbacks pictures{};
     pictures.new_sample = &TPipeline::NewPicture;
+    // The picture a paused player holds (after opening without playing, or a seek while paused)
+    // arrives as the preroll.
+    pictures.new_preroll = &TPipeline::NewPrerollPicture;
     gst_app_sink_set_callbacks(GST_APP_SINK(video), &pictures, NewRef(Link), &FreeRef);
     g_object_set(FPlaybin, "video-sink", video, nullptr);
 
@@ -178,7 +181,31 @@ class TGstMediaEngine::TPipeline {
       if (error) g_error_free(error);
     }
     // The automatic sink falls back to a silent one of its own where the machine has no sound
-    // device, so a player without sound still plays, in time.
+    // device, so a player without sound still plays, in time. Which sink it finds is asked once:
+    // trying every sound system again costs each opening tens of milliseconds.
+    static const std::string chosen = [] {
+      std::string name;
+      GstElement* probe = gst_element_factory_make("autoaudiosink", nullptr);
+      if (!probe) return name;
+      gst_object_ref_sink(probe);
+      if (gst_element_set_state(probe, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE &&
+          GST_IS_CHILD_PROXY(probe) && gst_child_proxy_get_children_count(GST_CHILD_PROXY(probe)) > 0) {
+        if (GObject* child = gst_child_proxy_get_child_by_index(GST_CHILD_PROXY(probe), 0)) {
+          if (GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(child)))
+            name = GST_OBJECT_NAME(factory);
+          g_object_unref(child);
+        }
+      }
+      gst_element_set_state(probe, GST_STATE_NULL);
+      gst_object_unref(probe);
+      return name;
+    }();
+    if (!chosen.empty()) {
+      if (GstElement* sink = gst_element_factory_make(chosen.c_str(), nullptr)) {
+        if (chosen == "fakesink") g_object_set(sink, "sync", TRUE, nullptr);
+        return sink;
+      }
+    }
     return gst_element_factory_make("autoaudiosink", nullptr);
   }
 
@@ -218,8 +245,14 @@ class TGstMediaEngine::TPipeline {
   }
 
   static GstFlowReturn NewPicture(GstAppSink* Sink, gpointer Data) {
+    return KeepPicture(gst_app_sink_pull_sample(Sink), Data);
+  }
+  static GstFlowReturn NewPrerollPicture(GstAppSink* Sink, gpointer Data) {
+    return KeepPicture(gst_app_sink_pull_preroll(Sink), Data);
+  }
+  static GstFlowReturn KeepPicture(GstSample* Pulled, gpointer Data) {
     RLink& link = **static_cast<TLinkRef*>(Data);
-    TOwned<GstSample> pulled(gst_app_sink_pull_sample(Sink));
+    TOwned<GstSample> pulled(Pulled);
     if (!pulled) return GST_FLOW_OK;
     // A picture of our own: appsink reuses the sample it hands out once nobody else holds it, and
     // the newest picture is held until the next one comes.

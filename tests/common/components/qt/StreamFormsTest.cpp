@@ -9,8 +9,8 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -297,34 +297,51 @@ class TChild {
 // same picture in the engine is that time against the clock of the test, counted from the sender's
 // start (which it overstates by the sender's own start-up, a few tens of ms).
 QStringList LiveTimeCodeSource() {
-  return {"-re", "-f", "lavfi", "-i", QString("color=size=320x240:rate=25,%1").arg(TimeCode), "-c:v", "libx264",
-          "-preset", "ultrafast", "-tune", "zerolatency", "-g", "25", "-pix_fmt", "yuv420p"};
+  return {"-re",
+          "-f",
+          "lavfi",
+          "-i",
+          QString("color=size=320x240:rate=25,%1").arg(TimeCode),
+          "-c:v",
+          "libx264",
+          "-preset",
+          "ultrafast",
+          "-tune",
+          "zerolatency",
+          "-g",
+          "25",
+          "-pix_fmt",
+          "yuv420p"};
 }
 
 void ReportDelay(const char* What, TEngineProbe& Probe, const QElapsedTimer& SenderStarted) {
   std::vector<double> delays;
   double last = -1;
-  WaitFor([&] {
-    const QImage frame = Probe.Engine.CurrentFrame();
-    if (frame.isNull()) return false;
-    const double shown = ReadTimeCode(frame);
-    if (shown != last) delays.push_back(SenderStarted.elapsed() / 1000.0 - shown);
-    last = shown;
-    return delays.size() >= 50;
-  }, 30000);
+  WaitFor(
+      [&] {
+        const QImage frame = Probe.Engine.CurrentFrame();
+        if (frame.isNull()) return false;
+        const double shown = ReadTimeCode(frame);
+        if (shown != last) delays.push_back(SenderStarted.elapsed() / 1000.0 - shown);
+        last = shown;
+        return delays.size() >= 50;
+      },
+      30000);
   ASSERT_FALSE(delays.empty());
   std::sort(delays.begin(), delays.end());
-  std::printf("%s: from a picture sent to the same picture ready to draw, median %.0f ms, max %.0f ms over %zu "
-              "pictures\n",
-              What, delays[delays.size() / 2] * 1000, delays.back() * 1000, delays.size());
+  std::printf(
+      "%s: from a picture sent to the same picture ready to draw, median %.0f ms, max %.0f ms over %zu "
+      "pictures\n",
+      What, delays[delays.size() / 2] * 1000, delays.back() * 1000, delays.size());
 }
 
 TEST(LiveStreams, PlaysMpegTsFromAMulticastGroup) {
   LECTURE_REQUIRE_PRIVATE_NETWORK();
   QElapsedTimer started;
   started.start();
-  TChild sender("ffmpeg", FfmpegArgs(LiveTimeCodeSource() + QStringList{"-muxdelay", "0", "-muxpreload", "0", "-f", "mpegts",
-                                                                        "udp://239.255.42.7:5004?pkt_size=1316"}));
+  TChild sender("ffmpeg", FfmpegArgs(LiveTimeCodeSource() +
+                                     QStringList{"-muxdelay", "0", "-muxpreload", "0", "-f", "mpegts",
+                                                 "udp://239.255.42.7:5004?pkt_size=1316"}));
   TEngineProbe probe;
   probe.Engine.Open("udp://239.255.42.7:5004");
   ASSERT_TRUE(probe.WaitForState(EState::Playing)) << probe.Engine.LastError();
@@ -340,10 +357,11 @@ TEST(LiveStreams, PlaysAnHlsPlaylistBeingWritten) {
   test::TTempDir dir;
   QElapsedTimer started;
   started.start();
-  TChild writer("ffmpeg", FfmpegArgs(LiveTimeCodeSource() +
-                                     QStringList{"-f", "hls", "-hls_time", "1", "-hls_list_size", "5", "-hls_flags",
-                                                 "delete_segments",
-                                                 QString::fromStdString((dir.Path() / "live.m3u8").string())}));
+  TChild writer("ffmpeg",
+                FfmpegArgs(LiveTimeCodeSource() +
+                           QStringList{"-f", "hls", "-hls_time", "1", "-hls_list_size", "5", "-hls_flags",
+                                       "delete_segments",
+                                       QString::fromStdString((dir.Path() / "live.m3u8").string())}));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir.Path() / "live.m3u8"); }));
   TStaticHttpServer server(dir.Path());
   TEngineProbe probe;
