@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# display: x11 wayland
 # Two lecture play windows on one courseware, used as two viewers would at once: each adds marks
 # through the mark dialog and lines through the notepad, either in turn (each waits until its
 # window shows the other's last line) or both at once, and they close in either order. Twenty

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# display: x11 wayland
 # The recorded player's panels move while its video plays: the video maximised and back, the lecture
 # maximised with the video floating in a box that is dragged by its caption, the lecture full screen
 # and back by Esc. After every move the program is alive and the video's red picture is drawn where

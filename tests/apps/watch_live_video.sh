@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# display: x11 wayland
 # lecture watch with the teacher's video live: as HLS being written while it plays (served over
 # HTTP) and as MPEG-TS on a multicast group (inside a private network namespace), each beside the
 # screen picture of the HTTP channel. The screenshots show the video's green frame and the cyan
