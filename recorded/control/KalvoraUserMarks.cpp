@@ -107,6 +107,7 @@ void TKalvoraUserMarks::LoadUserData(const std::string& fileName) {
   Watch("");
   FShownMarks.clear();
   FEditorLines.clear();
+  FEditorText.clear();
   FForm.ListViewUserMark->clear();
   FForm.RichEditNote->clear();
   if (!lecture::FileExists(fileName)) data.Save();
@@ -178,7 +179,7 @@ void TKalvoraUserMarks::ShowNote() {
   const std::vector<std::string>& lines = FForm.UserData().NoteLines;
   QTextEdit* editor = FForm.RichEditNote;
   // Text typed and not saved yet stays: it is merged with the note when it is saved.
-  if (SplitNoteLines(editor->toPlainText().toStdString()) != FEditorLines || lines == FEditorLines) return;
+  if (editor->toPlainText() != FEditorText || lines == FEditorLines) return;
   FEditorLines = lines;
   // The cursor keeps its place, or stays at the end where the next line is typed.
   QTextCursor cursor = editor->textCursor();
@@ -186,6 +187,7 @@ void TKalvoraUserMarks::ShowNote() {
   const int position = cursor.position();
   const QString text = QString::fromStdString(EditorTextOf(lines));
   editor->setPlainText(text);
+  FEditorText = text;
   if (atEnd) {
     editor->moveCursor(QTextCursor::End);
   } else {
@@ -298,7 +300,8 @@ void TKalvoraUserMarks::suiButtonSaveNoteClick() {
   TUserData& data = FForm.UserData();
   // The editor's changes since it was filled, put into the note as the store holds it now (another
   // window's lines may have come in meanwhile).
-  const std::vector<std::string> typed = SplitNoteLines(FForm.RichEditNote->toPlainText().toStdString());
+  FEditorText = FForm.RichEditNote->toPlainText();
+  const std::vector<std::string> typed = SplitNoteLines(FEditorText.toStdString());
   data.NoteLines = MergeLines(FEditorLines, typed, data.NoteLines);
   FEditorLines = typed;
   SaveUserData();
@@ -306,7 +309,8 @@ void TKalvoraUserMarks::suiButtonSaveNoteClick() {
 
 void TKalvoraUserMarks::suiButtonCancelNoteClick() {
   FEditorLines = FForm.UserData().NoteLines;
-  FForm.RichEditNote->setPlainText(QString::fromStdString(EditorTextOf(FEditorLines)));
+  FEditorText = QString::fromStdString(EditorTextOf(FEditorLines));
+  FForm.RichEditNote->setPlainText(FEditorText);
 }
 
 void TKalvoraUserMarks::SaveUserData(bool keepSelection) {

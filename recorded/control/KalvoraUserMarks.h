@@ -93,6 +93,9 @@ class TKalvoraUserMarks {
   std::vector<RUserMark> FShownMarks;
   // The note lines the editor was last filled with: its own changes are told from them.
   std::vector<std::string> FEditorLines;
+  // The editor's text as last filled or saved: any difference is typed and not saved yet (a new line
+  // just begun included, which the note's lines cannot tell).
+  QString FEditorText;
   std::unique_ptr<QFileSystemWatcher> FWatcher;
   int FHolds = 0;
   bool FRefreshWaiting = false;

@@ -419,9 +419,11 @@ void TGstMediaEngine::Play() {
   }
   if (FTarget != EState::Playing) FReachedPlaying = false;
   FTarget = EState::Playing;
-  if (FPrerolled && FPendingSeekNs < 0 && FBufferingPercent >= 100)
+  if (FPrerolled && FPendingSeekNs < 0 && FSeekTargetNs < 0 && FBufferingPercent >= 100) {
+    // A prerolled pipeline holds what it needs: it plays at once, with nothing to wait for.
+    FReachedPlaying = true;
     SetPipelineState(GST_STATE_PLAYING);
-  else if (!FPrerolled)
+  } else if (!FPrerolled)
     SetPipelineState(GST_STATE_PAUSED);
   ScheduleUpdate();
 }
