@@ -40,7 +40,7 @@ ui read LabelProgress
 SCRIPT
 "$lecture" watch --config "${url}LivingBr.xml" --mode 2 --script "$work/status.txt" \
   >"$work/watch.out" 2>"$work/watch.err" || { cat "$work/watch.out" "$work/watch.err"; exit 1; }
-newest=$(ls "$work/live/resource/screen" | sed -n 's/^inc\([0-9]*\)\.dat$/\1/p' | sort -n | tail -1)
+newest=$(find "$work/live/resource/screen" -name 'inc*.dat' | sed -n 's|.*/inc\([0-9]*\)\.dat$|\1|p' | sort -n | tail -1)
 kill "$cast" 2>/dev/null || true
 
 [ "$(grep -c '^LabelProgress = "live' "$work/watch.out")" = 2 ] ||
@@ -58,6 +58,9 @@ status=0
 "$lecture" watch --config "$work/living.conf" --mode 1 --seconds 20 >"$work/conf.out" 2>"$work/conf.err" ||
   status=$?
 [ "$status" = 1 ] || { echo "living.conf: exit $status"; cat "$work/conf.err"; exit 1; }
-[ "$(grep -c '^lecture watch' "$work/conf.err")" = 1 ] && grep -q 'must end in "xml"' "$work/conf.err" ||
-  { echo "living.conf:"; cat "$work/conf.err"; exit 1; }
+if [ "$(grep -c '^lecture watch' "$work/conf.err")" != 1 ] || ! grep -q 'must end in "xml"' "$work/conf.err"; then
+  echo "living.conf:"
+  cat "$work/conf.err"
+  exit 1
+fi
 echo "cast_live_status: ok, viewer fetched increments $first to $last of $newest"
