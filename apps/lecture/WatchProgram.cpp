@@ -10,6 +10,15 @@
 
 namespace lecture {
 
+namespace {
+// A live start takes both addresses from the configuration; one whose address says neither where
+// they are leaves both empty and the viewer shows nothing.
+bool NamesMediaOrScreen(IDispatch* viewer) {
+  return !GetProperty(viewer, u"URLMedia").AsUtf8().empty() ||
+         !GetProperty(viewer, u"URLKel").AsUtf8().empty();
+}
+}  // namespace
+
 int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& command) {
   const char* name = command.c_str();
   // Read before anything shows: a script that cannot be had ends the run at once.
@@ -48,6 +57,13 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
     around->SetBusy("Starting");
     CallMethod(viewer.Get(), u"Start");
     around->SetBusy("");
+    if (!o.Config.empty() && !NamesMediaOrScreen(viewer.Get())) {
+      std::fprintf(stderr,
+                   "lecture %s: %s names no media and no screen: a live configuration's address must "
+                   "end in \"xml\" or contain \".asp\"\n",
+                   name, o.Config.c_str());
+      status = 1;
+    }
   } catch (const EComError& e) {
     around->SetBusy("");
     std::fprintf(stderr, "lecture %s: the viewing could not start: %s\n", name, e.what());

@@ -34,6 +34,12 @@ struct RViewerStatus {
   bool FullScreen = false;  // one of the viewer's own full-screen windows shows
   int Buffering = -1;       // percent of the video buffered while it waits for more; -1 when it does not
   std::int32_t CurrentEntry = -1;  // the index entry the position is in; -1 before the first
+  // A live screen channel followed over HTTP: how long the screen has been without the newest
+  // frame (ms; -1 when no such channel is followed), how many frames were skipped to catch up, and
+  // what the status strip says of it ("live", "N s behind", ...).
+  std::int32_t LiveBehind = -1;
+  std::int32_t FramesSkipped = 0;
+  std::string LiveText;
 };
 
 // The slowest and fastest speeds the ready programs offer.

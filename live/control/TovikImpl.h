@@ -130,6 +130,7 @@ class TTovik : public QWidget, public ISessionHost {
   void ResetVolumeKnobs(bool both) override;
   void AddIndexRows(const std::vector<RIndexRow>& rows) override;
   std::uint32_t ShowPosition() override;
+  void ShowLiveStatus(const std::string& text) override;
   bool CreatePlayer() override;
   void OpenMedia(const std::string& address) override;
   void StopPlayer() override;

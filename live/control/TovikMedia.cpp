@@ -133,6 +133,12 @@ bool TTovik::ApplyMute(bool value) {
   }
 }
 
+// A live stream has no position to show, so the progress text tells how current the screen is.
+void TTovik::ShowLiveStatus(const std::string& text) {
+  const QString shown = QString::fromStdString(text);
+  if (LabelProgress->text() != shown) LabelProgress->setText(shown);
+}
+
 std::uint32_t TTovik::ShowPosition() {
   double p = 0, d = 0;
   std::uint32_t result = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "live/control/TovikImpl.h"
+#include "live/screen/IncrementFollower.h"
 
 namespace tovik {
 
@@ -94,6 +95,12 @@ HRESULT TTovikViewerControl::GetStatus(RViewerStatus* status) {
             older ? form.MediaPlayerControl->GetBufferingProgress() : form.WmpControl->GetBufferingProgress();
     }
     s.CurrentEntry = EntryAt(Entries(), s.Position);
+    const RLiveProgress live = LiveProgress(LoaderTick());
+    if (live.Following && SessionState == ssLive) {
+      s.LiveBehind = static_cast<std::int32_t>(std::min<std::uint32_t>(live.BehindMs, INT32_MAX));
+      s.FramesSkipped = live.FramesSkipped;
+      s.LiveText = LiveStatusText(live);
+    }
     *status = s;
   });
 }

@@ -14,7 +14,6 @@ namespace tovik {
 
 std::uint32_t ScriptTime = 0;
 std::uint32_t ScriptTick = 0;
-RLoadIncDelays LoadIncDelays;
 std::unique_ptr<TLoadIncThread> LoadIncThread;
 
 namespace {
@@ -92,6 +91,7 @@ void TimerKelTimer(ISessionHost& host) {
     case ssLive:
       timer.SetEnabled(false);
       LiveScreenStep(host);
+      host.ShowLiveStatus(LiveStatusText(LiveProgress(LoaderTick())));
       if (!SessionStopping) timer.SetEnabled(true);
       break;
     default:
@@ -253,7 +253,16 @@ void ApplyProbeRule(std::int32_t failureCount) {
     NextIncrementNumber.fetch_sub(1);
 }
 
-TLoadIncThread::TLoadIncThread() : lecture::TThread(false), FDelays(LoadIncDelays) {
+std::string FetchLiveIndex(const std::string& url) {
+  lecture::RHttpOptions options;
+  options.MaxBodyBytes = kMaxLiveIndexBytes;
+  options.ConnectTimeoutMs = 5000;
+  options.TotalTimeoutMs = 10000;
+  return lecture::HttpGet(url, options);
+}
+
+TLoadIncThread::TLoadIncThread()
+    : lecture::TThread(false), FFollower(ScreenAddress, LoaderTick(), FetchText, FetchLiveIndex) {
   Start();
 }
 
@@ -271,39 +280,15 @@ void TLoadIncThread::Pause(std::uint32_t ms) {
   FWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
 }
 
-void TLoadIncThread::Fail() {
-  ++FFailureCount;
-  ApplyProbeRule(FFailureCount);
-}
-
-void TLoadIncThread::LoadNextIncrement() {
-  std::string url = BaseUrl.Get() + IncrementFileName(NextIncrementNumber.load());
-  std::string text = FetchText(url);
-  if (text.empty()) {
-    Fail();
-    Pause(FDelays.MissingMs);
-    return;
-  }
-  RIncrement inc;
-  if (!ReadIncrement(text, inc)) {
-    Fail();
-    Pause(FDelays.DamagedMs);
-    return;
-  }
-  FFailureCount = 0;
-  NextIncrementNumber.fetch_add(1);
-  FLast = inc;
-  AddResource(inc.Url, inc.Curl, inc.Time, inc.Type, 0, nullptr);
-}
-
 void TLoadIncThread::Execute() {
   while (!Terminated()) {
+    std::uint32_t wait = LoadIncDelays.MissMs;
     try {
-      LoadNextIncrement();
+      wait = FFollower.Step(LoaderTick());
     } catch (...) {
       // A failed step is tried again after the pause.
     }
-    Pause(FDelays.StepMs);
+    if (wait > 0) Pause(wait);
   }
 }
 

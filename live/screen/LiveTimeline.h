@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/platform/Thread.h"
+#include "live/screen/IncrementFollower.h"
 #include "live/screen/Session.h"
 
 namespace tovik {
@@ -64,25 +65,19 @@ std::string FetchText(const std::string& url);
 std::string IncrementText(std::string_view body);
 inline constexpr std::size_t kMaxIncrementFile = 64 * 1024;
 
-// Pauses of the increment loader, in ms. Programs keep the defaults; tests shorten them.
-struct RLoadIncDelays {
-  std::uint32_t StepMs = 150;      // after every step
-  std::uint32_t MissingMs = 50;    // after a file that could not be fetched
-  std::uint32_t DamagedMs = 2000;  // after a file that could not be read
-};
-extern RLoadIncDelays LoadIncDelays;
+// A blocking GET of the live index with the limits of the first reading; throws on any failure.
+std::string FetchLiveIndex(const std::string& url);
 
-// Fetches increment files one after another until asked to stop. It never gives up: after ten
-// failed attempts it alternates between the next file and the one it missed, which steps over a file
-// the server never wrote.
+// Fetches increment files until asked to stop, through a TIncrementFollower: as fast as they come,
+// a pause only after a failed request, and a jump to the newest increment when the one needed is
+// gone or the viewer is far behind. After ten failed attempts at one file it alternates between
+// the next file and the one it missed, which steps over a file the server never wrote.
 class TLoadIncThread final : public lecture::TThread {
  public:
   TLoadIncThread();
   ~TLoadIncThread() override;
 
-  // One step: fetch the file NextIncrementNumber names and add its resource.
-  void LoadNextIncrement();
-  std::int32_t FailureCount() const { return FFailureCount; }
+  std::int32_t FailureCount() const { return FFollower.FailureCount(); }
 
  protected:
   void Execute() override;
@@ -90,11 +85,8 @@ class TLoadIncThread final : public lecture::TThread {
 
  private:
   void Pause(std::uint32_t ms);
-  void Fail();
 
-  const RLoadIncDelays FDelays;
-  std::int32_t FFailureCount = 0;
-  RIncrement FLast;
+  TIncrementFollower FFollower;
   std::mutex FWaitLock;
   std::condition_variable FWake;
 };

@@ -59,6 +59,9 @@ class ISessionHost {
   // Shows the player's position in the progress text and on the position knobs; returns it in ms
   // (0 without an open media player).
   virtual std::uint32_t ShowPosition() = 0;
+  // Shows how far the screen of a live channel is behind the newest frame ("live", "N s behind";
+  // empty when no HTTP channel is followed), on every live step.
+  virtual void ShowLiveStatus(const std::string& text) { (void)text; }
 
   // The player of the current PlayerKind.
   virtual bool CreatePlayer() = 0;

@@ -1,6 +1,8 @@
 // The viewer interface the ready viewer uses beside the dispatch members: the video's transport,
 // speed and volume, the index list as entries; only a lecture on demand has positions and speed.
 #include "live/control/TovikViewerControl.h"
+#include "live/screen/IncrementFollower.h"
+#include "live/screen/LiveTimeline.h"
 #include "tests/live/control/TovikFormFixture.h"
 
 namespace tovik::test {
@@ -121,6 +123,27 @@ TEST_F(TovikViewerTest, ALiveBroadcastHasNoPositionsSpeedPauseOrPlaceToKeep) {
   EXPECT_EQ(Viewer.StoreResumePosition(), S_FALSE);
   SessionState = ssStopped;
   EXPECT_FALSE(Status().Open);
+}
+
+TEST_F(TovikViewerTest, AFollowedLiveChannelTellsHowFarItsScreenIsBehind) {
+  SessionState = ssLive;
+  EXPECT_EQ(Status().LiveBehind, -1);  // no HTTP channel followed
+  {
+    // A channel whose newest increment the follower had three seconds ago.
+    TIncrementFollower follower(
+        "", LoaderTick() - 3000, [](const std::string&) { return std::string(); },
+        [](const std::string&) -> std::string { throw std::runtime_error("down"); });
+    const RViewerStatus s = Status();
+    EXPECT_GE(s.LiveBehind, 3000);
+    EXPECT_EQ(s.LiveText, std::to_string(s.LiveBehind / 1000) + " s behind");
+    TimerKelTimer(*Form);
+    EXPECT_TRUE(Form->LabelProgress->text().endsWith(" s behind"))
+        << Form->LabelProgress->text().toStdString();
+  }
+  EXPECT_EQ(Status().LiveBehind, -1);
+  TimerKelTimer(*Form);
+  EXPECT_EQ(Form->LabelProgress->text(), "");
+  SessionState = ssStopped;
 }
 
 }  // namespace
