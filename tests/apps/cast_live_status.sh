@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# display: x11 wayland
 # lecture cast --http at 20 frames a second behind lecture serve: the viewer fetches every increment
 # as it comes, stays within a second of the newest, and its status strip says "live". A configuration
 # whose address tells neither where its media nor its screen is gives one line and exit 1.
