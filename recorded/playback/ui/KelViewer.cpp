@@ -181,6 +181,12 @@ TLectureViewer::TLectureViewer(TKelStream& stream, bool recorded, TDataCache& re
   FBrowser = services.Components->CreateWebPage(static_cast<lecture::THostWindow>(FHost.data()));
   FBrowser->Events().DocumentComplete = [this](const std::string&) { Event([&] { DocumentComplete(); }); };
   FBrowser->SetVisible(false);
+  // The pages read only what lies beside the courseware (or beneath its address).
+  const RDataTransfer& transfer = FResolver.Transfer;
+  if (transfer.DataTransferType == DT_LOCAL)
+    FBrowser->SetAllowedRoot(transfer.LocalFolder.empty() ? std::string(".") : transfer.LocalFolder);
+  else
+    FBrowser->SetAllowedRoot(transfer.HttpFolder);
 
   if (FStream.ResourceCount() > 0) {
     switch (FStream.GetResource(0)->TypeCode) {
