@@ -47,6 +47,10 @@ TLiveChannelWriter::TLiveChannelWriter(fs::path dir, std::size_t keep) : FDir(st
   std::error_code ec;
   fs::create_directories(screen, ec);
   if (ec) throw lecture::EFileError("cannot make " + screen.string() + ": " + ec.message());
+  // The pictures go into these folders themselves, never through a link named like them.
+  for (const fs::path& folder : {FDir / "resource", screen})
+    if (fs::is_symlink(fs::symlink_status(folder, ec)))
+      throw lecture::EFileError("will not write into " + folder.string() + ": it is a link, not a folder");
   std::set<std::int32_t> found;
   for (fs::directory_iterator it(screen, ec), end; !ec && it != end; it.increment(ec)) {
     std::int32_t n = NumberOf(it->path().filename().string());
@@ -103,7 +107,8 @@ std::int32_t TLiveChannelWriter::Add(const RLiveEntry& entry) {
 }
 
 void TLiveChannelWriter::Write(const fs::path& path, std::string_view data) {
-  lecture::WriteFileAtomically(path.string(), data);
+  // Our own names: whatever a link named so points at is left alone.
+  lecture::ReplaceFileAtomically(path.string(), data);
   FBytes += data.size();
 }
 
