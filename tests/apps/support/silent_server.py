@@ -1,12 +1,34 @@
 """A server on a free loopback port that accepts connections and never says a word, for the
 black-box tests of programs that must not hang on one. Prints its port, then holds every
-connection until it is killed."""
+connection until it is killed. With --drip it answers every request with the head of a large
+document and then one byte every half second, so that a transfer never ends nor times out."""
 import socket
+import sys
+import threading
+import time
 
+drip = "--drip" in sys.argv[1:]
 s = socket.socket()
 s.bind(("127.0.0.1", 0))
 s.listen(16)
 print(s.getsockname()[1], flush=True)
+
+
+def answer_slowly(c):
+    try:
+        c.recv(65536)
+        c.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 1000000\r\n\r\n<")
+        while True:
+            time.sleep(0.5)
+            c.sendall(b" ")
+    except OSError:
+        c.close()
+
+
 held = []
 while True:
-    held.append(s.accept()[0])
+    c = s.accept()[0]
+    if drip:
+        threading.Thread(target=answer_slowly, args=(c,), daemon=True).start()
+    else:
+        held.append(c)
