@@ -45,6 +45,13 @@ for _ in $(seq 100); do [ -s drip.txt ] && break; sleep 0.1; done
 drip=$(cat drip.txt)
 [ -n "$drip" ] || fail "the dripping server did not start"
 printf 'wait 500\n' > short.txt
+# And one whose body never ends.
+python3 "$src/tests/apps/support/silent_server.py" --endless > endless.txt &
+endless_server=$!
+trap 'kill $silent $dripper $endless_server 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s endless.txt ] && break; sleep 0.1; done
+endless=$(cat endless.txt)
+[ -n "$endless" ] || fail "the endless server did not start"
 
 # Inputs and bystanders.
 cp "$src/samples/sample.xml" doc.xml
@@ -57,12 +64,14 @@ ln -s /dev/null null.kcw
 # ../ from the user-data folder would be docs/Brannok; the identifier tries further still.
 sed 's/id="[0-9]*"/id="..\/..\/..\/escaped"/' doc.xml > evil.xml
 "$lecture" pack evil.xml evil.kcw
-sums() { find . -path ./docs -prune -o -type f ! -name 'out.txt' ! -name 'err.txt' ! -name 'port.txt' ! -name 'drip.txt' \
+sums() { find . -path ./docs -prune -o -type f ! -name 'out.txt' ! -name 'err.txt' ! -name 'port.txt' ! -name 'drip.txt' ! -name 'endless.txt' \
   ! -name '*.png' ! -name '*.sums' ! -name 'target.kcw' ! -name 'got.*' -print0 | sort -z | xargs -0 sha256sum; }
 sums > before.sums
 
 file_tools_kib=$((200 * 1024))
 viewer_kib=$((600 * 1024))
+# The 256 MiB bound of a courseware body, and the program around it.
+endless_kib=$(((256 + 160) * 1024))
 # name | expected status | message (extended regex, standard error) | seconds | KiB | command...
 # Seconds count from the program's start, Qt's set-up included: the silent server's case must end
 # near its --seconds 2, far below the minute a blocking fetch would take.
@@ -90,6 +99,7 @@ cases=(
   "host script that is a folder|1|folder, not a file|5|$file_tools_kib|host KalvoraPlayer.KalvoraPlayerForm folder"
   "watch a server that never answers|1|Can't get\(HTTP\) LivingBr.xml|4.5|$viewer_kib|watch --config http://127.0.0.1:$port/LivingBr.xml --seconds 2 --screenshot silent.png"
   "watch a dripping server until the script's end|1||4.5|$viewer_kib|watch --config http://127.0.0.1:$drip/LivingBr.xml --script short.txt"
+  "play an endless courseware body|1|body larger than|30|$endless_kib|play http://127.0.0.1:$endless/c.kcw --seconds 20"
   "watch for nan seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds nan"
   "watch for inf seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds inf"
   "watch for 1e10 seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds 1e10"
@@ -185,7 +195,7 @@ mkdir served
 # shellcheck source=support/site.sh
 . "$src/tests/apps/support/site.sh"
 site_start "$lecture" served
-trap 'kill $silent $dripper $site_pid 2>/dev/null || true' EXIT
+trap 'kill $silent $dripper $endless_server $site_pid 2>/dev/null || true' EXIT
 media=$(realpath "$work/../../test-media")
 "$lecture" watch --media "$media/green.mkv" --index "${site_url}index.xml" --seconds 3 > ondemand.txt 2>&1 ||
   { cat ondemand.txt >&2; fail "watching the served index"; }
