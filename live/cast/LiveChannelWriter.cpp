@@ -45,12 +45,12 @@ TLiveChannelWriter::TLiveChannelWriter(fs::path dir, std::size_t keep) : FDir(st
   if (keep == 0) throw std::invalid_argument("a live channel keeps at least one resource");
   const fs::path screen = FDir / "resource" / "screen";
   std::error_code ec;
-  fs::create_directories(screen, ec);
-  if (ec) throw lecture::EFileError("cannot make " + screen.string() + ": " + ec.message());
   // The pictures go into these folders themselves, never through a link named like them.
   for (const fs::path& folder : {FDir / "resource", screen})
     if (fs::is_symlink(fs::symlink_status(folder, ec)))
       throw lecture::EFileError("will not write into " + folder.string() + ": it is a link, not a folder");
+  fs::create_directories(screen, ec);
+  if (ec) throw lecture::EFileError("cannot make " + screen.string() + ": " + ec.message());
   std::set<std::int32_t> found;
   for (fs::directory_iterator it(screen, ec), end; !ec && it != end; it.increment(ec)) {
     std::int32_t n = NumberOf(it->path().filename().string());

@@ -37,14 +37,22 @@ trap 'kill $silent 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s port.txt ] && break; sleep 0.1; done
 port=$(cat port.txt)
 [ -n "$port" ] || fail "the silent server did not start"
-# And one that drips a document for ever.
-python3 "$src/tests/apps/support/silent_server.py" --drip > drip.txt &
+# And one that serves a screen channel's index and picture, and drips every other file for ever
+# (the increments that would come next).
+mkdir -p dripped/pictures
+"$work/../lecture_testkit" fill dripped/pictures/red.jpg 64 48 DC1E1E
+"$lecture" cast --http dripped/channel --pictures dripped/pictures --frames 1 2> /dev/null
+python3 "$src/tests/apps/support/silent_server.py" --drip dripped/channel > drip.txt &
 dripper=$!
 trap 'kill $silent $dripper 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s drip.txt ] && break; sleep 0.1; done
 drip=$(cat drip.txt)
 [ -n "$drip" ] || fail "the dripping server did not start"
 printf 'wait 500\n' > short.txt
+cat > dripped/channel/LivingBr.xml <<XML
+<?xml version="1.0"?>
+<living><item room="1" teacher="t" title="lecture" started="0" media="none.wmv" kept="" screen="http://127.0.0.1:$drip/screen.xml"/></living>
+XML
 # And one whose body never ends.
 python3 "$src/tests/apps/support/silent_server.py" --endless > endless.txt &
 endless_server=$!
@@ -98,7 +106,7 @@ cases=(
   "inspect text that is no container|1|^lecture inspect: not a courseware container|5|$file_tools_kib|inspect run.py"
   "host script that is a folder|1|folder, not a file|5|$file_tools_kib|host KalvoraPlayer.KalvoraPlayerForm folder"
   "watch a server that never answers|1|Can't get\(HTTP\) LivingBr.xml|4.5|$viewer_kib|watch --config http://127.0.0.1:$port/LivingBr.xml --seconds 2 --screenshot silent.png"
-  "watch a dripping server until the script's end|1||4.5|$viewer_kib|watch --config http://127.0.0.1:$drip/LivingBr.xml --script short.txt"
+  "watch a dripping server until the script's end|0||6|$viewer_kib|watch --config http://127.0.0.1:$drip/LivingBr.xml --mode 1 --script short.txt"
   "play an endless courseware body|1|body larger than|30|$endless_kib|play http://127.0.0.1:$endless/c.kcw --seconds 20"
   "watch for nan seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds nan"
   "watch for inf seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds inf"
@@ -162,8 +170,8 @@ ln -s "$work/bystander.txt" castout/screen.xml
 ln -s "$work/bystander.txt" castout/resource/screen/inc0.dat
 "$lecture" cast --http castout --pictures castpics --frames 1 2> cast.txt || { cat cast.txt >&2; fail "cast into links"; }
 [ "$(cat bystander.txt)" = keep ] || fail "cast wrote through a link"
-[ -f castout/screen.xml ] && [ ! -L castout/screen.xml ] && [ ! -L castout/resource/screen/inc0.dat ] ||
-  fail "cast left its output names as links"
+# The index is rewritten as a file of its own; the planted increment only moves the numbering on.
+[ -f castout/screen.xml ] && [ ! -L castout/screen.xml ] || fail "cast left its index a link"
 [ "$(grep -c 'wide.jpg is 16400x8, larger than a viewer shows' cast.txt)" = 1 ] ||
   { cat cast.txt >&2; fail "no one line on the picture no viewer shows"; }
 mkdir -p castout2 elsewhere && ln -s "$work/elsewhere" castout2/resource
@@ -196,7 +204,7 @@ mkdir served
 . "$src/tests/apps/support/site.sh"
 site_start "$lecture" served
 trap 'kill $silent $dripper $endless_server $site_pid 2>/dev/null || true' EXIT
-media=$(realpath "$work/../../test-media")
+media=$(realpath "$work/../../../test-media")
 "$lecture" watch --media "$media/green.mkv" --index "${site_url}index.xml" --seconds 3 > ondemand.txt 2>&1 ||
   { cat ondemand.txt >&2; fail "watching the served index"; }
 [ "$(grep -c 'not opening "file:///etc/hostname"' ondemand.txt)" = 1 ] ||
