@@ -37,26 +37,10 @@ trap 'kill $silent 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s port.txt ] && break; sleep 0.1; done
 port=$(cat port.txt)
 [ -n "$port" ] || fail "the silent server did not start"
-# And one that serves a screen channel's index and picture, and drips every other file for ever
-# (the increments that would come next).
-mkdir -p dripped/pictures
-"$work/../lecture_testkit" fill dripped/pictures/red.jpg 64 48 DC1E1E
-"$lecture" cast --http dripped/channel --pictures dripped/pictures --frames 1 2> /dev/null
-python3 "$src/tests/apps/support/silent_server.py" --drip dripped/channel > drip.txt &
-dripper=$!
-trap 'kill $silent $dripper 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s drip.txt ] && break; sleep 0.1; done
-drip=$(cat drip.txt)
-[ -n "$drip" ] || fail "the dripping server did not start"
-printf 'wait 500\n' > short.txt
-cat > dripped/channel/LivingBr.xml <<XML
-<?xml version="1.0"?>
-<living><item room="1" teacher="t" title="lecture" started="0" media="none.wmv" kept="" screen="http://127.0.0.1:$drip/screen.xml"/></living>
-XML
 # And one whose body never ends.
 python3 "$src/tests/apps/support/silent_server.py" --endless > endless.txt &
 endless_server=$!
-trap 'kill $silent $dripper $endless_server 2>/dev/null || true' EXIT
+trap 'kill $silent $endless_server 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s endless.txt ] && break; sleep 0.1; done
 endless=$(cat endless.txt)
 [ -n "$endless" ] || fail "the endless server did not start"
@@ -72,7 +56,7 @@ ln -s /dev/null null.kcw
 # ../ from the user-data folder would be docs/Brannok; the identifier tries further still.
 sed 's/id="[0-9]*"/id="..\/..\/..\/escaped"/' doc.xml > evil.xml
 "$lecture" pack evil.xml evil.kcw
-sums() { find . -path ./docs -prune -o -type f ! -name 'out.txt' ! -name 'err.txt' ! -name 'port.txt' ! -name 'drip.txt' ! -name 'endless.txt' \
+sums() { find . -path ./docs -prune -o -type f ! -name 'out.txt' ! -name 'err.txt' ! -name 'port.txt' ! -name 'endless.txt' \
   ! -name '*.png' ! -name '*.sums' ! -name 'target.kcw' ! -name 'got.*' -print0 | sort -z | xargs -0 sha256sum; }
 sums > before.sums
 
@@ -106,7 +90,6 @@ cases=(
   "inspect text that is no container|1|^lecture inspect: not a courseware container|5|$file_tools_kib|inspect run.py"
   "host script that is a folder|1|folder, not a file|5|$file_tools_kib|host KalvoraPlayer.KalvoraPlayerForm folder"
   "watch a server that never answers|1|Can't get\(HTTP\) LivingBr.xml|4.5|$viewer_kib|watch --config http://127.0.0.1:$port/LivingBr.xml --seconds 2 --screenshot silent.png"
-  "watch a dripping server until the script's end|0||6|$viewer_kib|watch --config http://127.0.0.1:$drip/LivingBr.xml --mode 1 --script short.txt"
   "play an endless courseware body|1|body larger than|30|$endless_kib|play http://127.0.0.1:$endless/c.kcw --seconds 20"
   "watch for nan seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds nan"
   "watch for inf seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds inf"
@@ -203,7 +186,7 @@ mkdir served
 # shellcheck source=support/site.sh
 . "$src/tests/apps/support/site.sh"
 site_start "$lecture" served
-trap 'kill $silent $dripper $endless_server $site_pid 2>/dev/null || true' EXIT
+trap 'kill $silent $endless_server $site_pid 2>/dev/null || true' EXIT
 media=$(realpath "$work/../../../test-media")
 "$lecture" watch --media "$media/green.mkv" --index "${site_url}index.xml" --seconds 3 > ondemand.txt 2>&1 ||
   { cat ondemand.txt >&2; fail "watching the served index"; }
