@@ -205,15 +205,21 @@ void ShowIndexEntry(const TOBCKelInfo& entry, lecture::IMessagePump* pump) {
   }
   if (type == "URL") {
     const std::string base = BaseUrl.Get();
-    if (IsHttpAddress(base) && !IsHttpAddress(entry.Location) && entry.Location.rfind(base, 0) != 0) {
+    // A relative name from a served index is a page beside the index, not a local file.
+    const std::string& at = entry.Location;
+    const bool relative = !at.empty() && at.find(':') == std::string::npos && at[0] != '/' && at[0] != '\\';
+    if (IsHttpAddress(base) && relative) {
+      CurrentResourceUrl.Set(base + at);
+    } else if (IsHttpAddress(base) && !IsHttpAddress(at)) {
       // An index from a server names pages on servers, never a file of the machine that shows it.
       std::fprintf(
           stderr,
           "screen: not opening \"%s\": an index fetched over HTTP names only http: and https: pages\n",
-          entry.Location.c_str());
+          at.c_str());
       return;
+    } else {
+      CurrentResourceUrl.Set(at);
     }
-    CurrentResourceUrl.Set(entry.Location);
   } else if (type == "HTML" || type == "PIC" || type == "PPT" || type == "PPTANI")
     CurrentResourceUrl.Set(BaseUrl.Get() + entry.Location);
   PostShowResource();
