@@ -1,6 +1,8 @@
 #include "apps/lecture/CoursewareInput.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +61,21 @@ std::string Head(std::istream& in) {
   return bytes;
 }
 
+// Removes the hidden containers in folder that no running program holds locked.
+void RemoveAbandonedContainers(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // Exactly the names made below: ".lecture-" six characters ".kcw".
+    if (name.size() != 19 || name.rfind(".lecture-", 0) != 0 || name.compare(15, 4, ".kcw") != 0) continue;
+    // Not following links: a planted link must not make us remove what it names.
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
 std::string ContainerDocument(const std::string& bytes) {
@@ -94,16 +111,21 @@ TPackedDocument::TPackedDocument(std::string& path, const std::filesystem::path&
   std::string container = TDataEncryptDecrypt::EncodeToString(ContainerDocument(text));
   // A fresh name made by the system: a guessable one in a shared folder could be a planted link.
   const std::filesystem::path where = folder.empty() ? std::filesystem::temp_directory_path() : folder;
+  if (!folder.empty()) RemoveAbandonedContainers(folder);
   // Hidden where it lies beside the document.
   std::string name =
       (where / (folder.empty() ? "lecture-courseware-XXXXXX.kcw" : ".lecture-XXXXXX.kcw")).string();
   int fd = mkstemps(name.data(), 4);
   if (fd < 0) throw std::runtime_error("cannot make a container file for " + path + " in " + where.string());
+  // Locked before anything is written, so that another run never takes it for an abandoned one.
+  const bool locked = ::flock(fd, LOCK_EX) == 0;
   bool written = ::write(fd, container.data(), container.size()) == static_cast<ssize_t>(container.size());
-  if (::close(fd) != 0 || !written) {
+  if (!locked || !written) {
+    ::close(fd);
     ::unlink(name.c_str());
     throw std::runtime_error("cannot write " + name);
   }
+  FLock = fd;
   FPath = name;
   path = name;
 }
@@ -111,6 +133,7 @@ TPackedDocument::TPackedDocument(std::string& path, const std::filesystem::path&
 TPackedDocument::~TPackedDocument() {
   std::error_code ec;
   if (!FPath.empty()) std::filesystem::remove(FPath, ec);
+  if (FLock >= 0) ::close(FLock);
 }
 
 bool IsHttpAddress(const std::string& s) {

@@ -25,6 +25,7 @@ void LoadCoursewareFile(kalvora::TKelCourseWare& courseware, const std::string& 
 // container of it, removed again at the end. A container, or a file that cannot be read (the
 // player reports it), is left as it is. The container goes into folder (a player resolves the
 // document's page and media names beside its container), or the system's temporary folder.
+// Containers beside the document that a killed run left behind are removed first.
 class TPackedDocument {
  public:
   explicit TPackedDocument(std::string& path, const std::filesystem::path& folder = {});
@@ -34,6 +35,9 @@ class TPackedDocument {
 
  private:
   std::filesystem::path FPath;
+  // Held locked while the container is in use: one that nobody holds was left by a run that was
+  // killed, and the next run beside it removes it.
+  int FLock = -1;
 };
 
 }  // namespace lecture

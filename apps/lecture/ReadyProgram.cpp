@@ -1,11 +1,13 @@
 #include "apps/lecture/ReadyProgram.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/ComponentLibraries.h"
@@ -96,9 +98,28 @@ bool SaveScreenshot(QWidget& window, const std::string& path) {
   return GrabWindow(window).save(QString::fromStdString(path), "PNG");
 }
 
+namespace {
+// Tells of the window's close; the window itself closes as ever.
+class TCloseWatch : public QObject {
+ public:
+  explicit TCloseWatch(std::function<void()> Closed) : FClosed(std::move(Closed)) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Close && FClosed) FClosed();
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  std::function<void()> FClosed;
+};
+}  // namespace
+
 TTimedRun::TTimedRun(QApplication& app, QWidget& window, double seconds, std::string screenshot,
                      std::string program)
-    : FApp(app) {
+    : FApp(app), FCloseWatch(std::make_unique<TCloseWatch>([this] { End(); })) {
+  window.installEventFilter(FCloseWatch.get());
+  QObject::connect(&FBoxCloser, &QTimer::timeout, &app, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
   if (seconds < 0) return;
   FTimer.setSingleShot(true);
   QObject::connect(&FTimer, &QTimer::timeout, &app,
@@ -108,16 +129,17 @@ TTimedRun::TTimedRun(QApplication& app, QWidget& window, double seconds, std::st
                                     screenshot.c_str());
                        FSaved = false;
                      }
-                     FEnded = true;
-                     // A wait for the network inside the control ends now, and so does the loop.
-                     AbandonFetchesEverywhere();
-                     FBoxCloser.start(20);
-                     FApp.quit();
+                     End();
                    });
-  QObject::connect(&FBoxCloser, &QTimer::timeout, &app, [] {
-    if (QWidget* box = QApplication::activeModalWidget()) box->close();
-  });
   FTimer.start(int(std::lround(seconds * 1000)));
+}
+
+void TTimedRun::End() {
+  FEnded = true;
+  // A wait for the network inside the control ends now, and so does the loop.
+  AbandonFetchesEverywhere();
+  FBoxCloser.start(20);
+  FApp.quit();
 }
 
 bool TTimedRun::Exec() {

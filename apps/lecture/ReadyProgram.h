@@ -76,8 +76,13 @@ class TTimedRun {
   bool Ended() const { return FEnded; }
 
  private:
+  // The run is over: waits on the network inside the control end, and so does the loop.
+  void End();
+
   QApplication& FApp;
   QTimer FTimer;  // goes with the run, so that it never fires into a run that is over
+  // Ends the run when the window is closed, whatever the control still waits on.
+  std::unique_ptr<QObject> FCloseWatch;
   // Once the run is over, closes any modal box (a control's message) that would hold the program.
   QTimer FBoxCloser;
   bool FEnded = false;

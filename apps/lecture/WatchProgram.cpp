@@ -7,6 +7,7 @@
 #include "apps/lecture/HostScript.h"
 #include "apps/lecture/ViewerWindow.h"
 #include "common/com/ComError.h"
+#include "common/platform/QtScheduler.h"
 
 namespace lecture {
 
@@ -71,6 +72,9 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
   }
   if (status == 0) {
     if (!RunStartedProgram(run, script.get(), viewer.Get(), window, command)) status = 1;
+    // The script's last line ran or the window was closed: nothing the control still waits on
+    // from the network holds the end.
+    AbandonFetchesEverywhere();
     try {
       CallMethod(viewer.Get(), u"Stop");
     } catch (const EComError& e) {

@@ -1,6 +1,8 @@
 // lecture cast: the teacher's screen as a broadcast's screen channel, to a multicast group or as the
 // files of the HTTP channel, until the frames asked for are sent or SIGINT/SIGTERM ends it.
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -25,6 +27,7 @@
 #include "live/cast/ScreenCaster.h"
 #include "live/intake/FrameSplitter.h"
 #include "live/intake/IntakeTypes.h"
+#include "live/screen/Picture.h"
 
 namespace lecture {
 namespace {
@@ -149,6 +152,30 @@ std::vector<std::uint8_t> GrabScreen() {
   return tovik::EncodeJpeg(pixmap.toImage(), 85);
 }
 
+// What the viewers refuse to show is still sent, but the caster hears of it, once per picture.
+void WarnIfNoViewerShows(const std::string& what, QSize size) {
+  if (!size.isValid()) return;
+  const std::int64_t pixels = std::int64_t(size.width()) * size.height();
+  if (size.width() <= tovik::MaxPictureSide && size.height() <= tovik::MaxPictureSide &&
+      pixels <= tovik::MaxPicturePixels)
+    return;
+  std::fprintf(stderr,
+               "lecture cast: %s is %dx%d, larger than a viewer shows (at most %d pixels a side and %lld "
+               "pixels); viewers will leave it out\n",
+               what.c_str(), size.width(), size.height(), tovik::MaxPictureSide,
+               static_cast<long long>(tovik::MaxPicturePixels));
+}
+
+// The size a JPEG file's header claims, without decoding it.
+QSize JpegSize(const std::vector<std::uint8_t>& bytes) {
+  QByteArray data =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "jpeg");
+  return reader.size();
+}
+
 int Cast(const std::vector<std::string>& args) {
   RCastArgs a = Parse(args);
   // Before Qt starts any thread, so that the stop signals reach only the event loop's notifier.
@@ -182,8 +209,11 @@ int Cast(const std::vector<std::string>& args) {
     source = GrabScreen;
     QSize size = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
     what = "the screen (" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ")";
+    WarnIfNoViewerShows("the screen", size);
   } else {
     tovik::RPictureFolder folder = tovik::ReadPictureFolder(a.Pictures, maxPicture);
+    for (std::size_t i = 0; i < folder.Pictures.size(); ++i)
+      WarnIfNoViewerShows(folder.Names[i], JpegSize(folder.Pictures[i]));
     what = std::to_string(folder.Pictures.size()) + " pictures of " + a.Pictures;
     if (folder.Skipped) what += " (" + std::to_string(folder.Skipped) + " other files left out)";
     auto cycle = std::make_shared<tovik::TPictureCycle>(std::move(folder));

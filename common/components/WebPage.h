@@ -35,6 +35,12 @@ class IWebPage {
   virtual void ClickFirstFrameBody() = 0;
 
   virtual void SetVisible(bool Value) = 0;
+
+  // Confines the pages to the files beneath Folder (a local folder, or the http(s) address of the
+  // courseware's folder): any other file: address a page, frame, script or picture asks for is
+  // refused, and local pages reach no network at all. An empty Folder lifts the confinement of
+  // files (local pages still reach no network).
+  virtual void SetAllowedRoot(const std::string& Folder) = 0;
 };
 
 }  // namespace lecture

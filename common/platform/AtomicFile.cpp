@@ -104,6 +104,36 @@ struct TTempFile {
   }
 };
 
+// A new file beside target, named from target, this process and a serial number.
+void CreateTempBeside(const std::string& target, TTempFile& temp) {
+  // The kernel applies the umask to a file created with open(); a replaced file keeps its mode.
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; temp.Fd < 0; ++attempt) {
+    std::string name = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    temp.Fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (temp.Fd >= 0) {
+      temp.Path = name;
+    } else if (errno != EEXIST || attempt > 100) {
+      Fail("cannot create a temporary file beside", target, errno);
+    }
+  }
+}
+
+// Writes data into the temporary file, syncs it and renames it onto target, which it replaces as a
+// name: a link there is replaced, never followed.
+void CommitTemp(TTempFile& temp, const std::string& target, std::string_view data) {
+  WriteAll(temp.Fd, data, temp.Path);
+  if (::fsync(temp.Fd) != 0) Fail("cannot flush", temp.Path, errno);
+  int fd = temp.Fd;
+  temp.Fd = -1;
+  if (::close(fd) != 0) Fail("cannot close", temp.Path, errno);
+
+  if (::rename(temp.Path.c_str(), target.c_str()) != 0) Fail("cannot replace", target, errno);
+  temp.Renamed = true;
+
+  SyncFolder(FolderOf(target));
+}
+
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::string_view data) {
@@ -119,17 +149,7 @@ void WriteFileAtomically(const std::string& path, std::string_view data) {
   }
 
   TTempFile temp;
-  // The kernel applies the umask to a file created with open(); a replaced file keeps its mode.
-  static std::atomic<unsigned> serial{0};
-  for (int attempt = 0; temp.Fd < 0; ++attempt) {
-    std::string name = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    temp.Fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (temp.Fd >= 0) {
-      temp.Path = name;
-    } else if (errno != EEXIST || attempt > 100) {
-      Fail("cannot create a temporary file beside", target, errno);
-    }
-  }
+  CreateTempBeside(target, temp);
   if (exists) {
     struct stat fresh {};
     if (::fstat(temp.Fd, &fresh) != 0) Fail("cannot look at", temp.Path, errno);
@@ -142,16 +162,16 @@ void WriteFileAtomically(const std::string& path, std::string_view data) {
     if (::fchmod(temp.Fd, old.st_mode & 07777) != 0) Fail("cannot set the mode of", temp.Path, errno);
   }
 
-  WriteAll(temp.Fd, data, temp.Path);
-  if (::fsync(temp.Fd) != 0) Fail("cannot flush", temp.Path, errno);
-  int fd = temp.Fd;
-  temp.Fd = -1;
-  if (::close(fd) != 0) Fail("cannot close", temp.Path, errno);
+  CommitTemp(temp, target, data);
+}
 
-  if (::rename(temp.Path.c_str(), target.c_str()) != 0) Fail("cannot replace", target, errno);
-  temp.Renamed = true;
-
-  SyncFolder(FolderOf(target));
+void ReplaceFileAtomically(const std::string& path, std::string_view data) {
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) == 0 && S_ISDIR(old.st_mode))
+    throw EFileWrite("cannot write " + path + ": it is a folder");
+  TTempFile temp;
+  CreateTempBeside(path, temp);
+  CommitTemp(temp, path, data);
 }
 
 std::string KeepNumberedCopy(const std::string& path, const std::string& suffix) {

@@ -38,6 +38,11 @@ class EFileWrite : public EFileError {
 // is refused, as is a folder.
 void WriteFileAtomically(const std::string& path, std::string_view data);
 
+// Puts a new file with data under the name path, for a program's own outputs: whatever has that
+// name (a file, a link, a FIFO) is replaced as a name, and a link there is never followed. The new
+// file gets mode 0644 less the umask. Throws EFileWrite as above; a folder is refused.
+void ReplaceFileAtomically(const std::string& path, std::string_view data);
+
 // Copies the regular file path to the first name not taken of path + suffix, path + suffix + ".1",
 // path + suffix + ".2", ... and returns that name: an earlier copy is never replaced, even by another
 // program making its own copy at the same moment. The copy is synced, with its folder. EFileWrite

@@ -55,6 +55,8 @@ std::string EncodeUrl(const std::string& url) {
 
 namespace {
 
+constexpr std::size_t kSmallestBuffer = 64u << 10;
+
 struct RSink {
   std::string Body;
   std::size_t Max;
@@ -68,6 +70,15 @@ std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
   if (n > sink->Max - sink->Body.size()) {
     sink->Overflow = true;
     return 0;
+  }
+  // The string's own growth would double past the bound (and hold the old and the new block while
+  // it copies): grow to halves of the bound instead, so the largest block is the bound itself and a
+  // copy never holds more than the bound.
+  const std::size_t need = sink->Body.size() + n;
+  if (need > sink->Body.capacity()) {
+    std::size_t grown = sink->Max;
+    while (grown / 2 >= need && grown / 2 >= kSmallestBuffer) grown /= 2;
+    sink->Body.reserve(grown);
   }
   sink->Body.append(data, n);
   return n;

@@ -45,6 +45,10 @@ TLiveChannelWriter::TLiveChannelWriter(fs::path dir, std::size_t keep) : FDir(st
   if (keep == 0) throw std::invalid_argument("a live channel keeps at least one resource");
   const fs::path screen = FDir / "resource" / "screen";
   std::error_code ec;
+  // The pictures go into these folders themselves, never through a link named like them.
+  for (const fs::path& folder : {FDir / "resource", screen})
+    if (fs::is_symlink(fs::symlink_status(folder, ec)))
+      throw lecture::EFileError("will not write into " + folder.string() + ": it is a link, not a folder");
   fs::create_directories(screen, ec);
   if (ec) throw lecture::EFileError("cannot make " + screen.string() + ": " + ec.message());
   std::set<std::int32_t> found;
@@ -103,7 +107,8 @@ std::int32_t TLiveChannelWriter::Add(const RLiveEntry& entry) {
 }
 
 void TLiveChannelWriter::Write(const fs::path& path, std::string_view data) {
-  lecture::WriteFileAtomically(path.string(), data);
+  // Our own names: whatever a link named so points at is left alone.
+  lecture::ReplaceFileAtomically(path.string(), data);
   FBytes += data.size();
 }
 

@@ -25,9 +25,19 @@ unsigned LoadGeneration = 0;
 // While the entries are filled the UI runs every so many of them.
 constexpr std::size_t kEntriesBetweenMessages = 64;
 
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
 std::string Upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
   return s;
+}
+
+bool IsHttpAddress(const std::string& address) {
+  const std::string lower = Lower(address.substr(0, 8));
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
 // Without blanks and control characters at either end.
@@ -193,9 +203,24 @@ void ShowIndexEntry(const TOBCKelInfo& entry, lecture::IMessagePump* pump) {
                 pump ? FetchPictureWhileProcessing(*pump) : FetchPicture);
     return;
   }
-  if (type == "URL")
-    CurrentResourceUrl.Set(entry.Location);
-  else if (type == "HTML" || type == "PIC" || type == "PPT" || type == "PPTANI")
+  if (type == "URL") {
+    const std::string base = BaseUrl.Get();
+    // A relative name from a served index is a page beside the index, not a local file.
+    const std::string& at = entry.Location;
+    const bool relative = !at.empty() && at.find(':') == std::string::npos && at[0] != '/' && at[0] != '\\';
+    if (IsHttpAddress(base) && relative) {
+      CurrentResourceUrl.Set(base + at);
+    } else if (IsHttpAddress(base) && !IsHttpAddress(at)) {
+      // An index from a server names pages on servers, never a file of the machine that shows it.
+      std::fprintf(
+          stderr,
+          "screen: not opening \"%s\": an index fetched over HTTP names only http: and https: pages\n",
+          at.c_str());
+      return;
+    } else {
+      CurrentResourceUrl.Set(at);
+    }
+  } else if (type == "HTML" || type == "PIC" || type == "PPT" || type == "PPTANI")
     CurrentResourceUrl.Set(BaseUrl.Get() + entry.Location);
   PostShowResource();
 }

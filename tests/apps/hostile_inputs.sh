@@ -37,6 +37,13 @@ trap 'kill $silent 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s port.txt ] && break; sleep 0.1; done
 port=$(cat port.txt)
 [ -n "$port" ] || fail "the silent server did not start"
+# And one whose body never ends.
+python3 "$src/tests/apps/support/silent_server.py" --endless > endless.txt &
+endless_server=$!
+trap 'kill $silent $endless_server 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s endless.txt ] && break; sleep 0.1; done
+endless=$(cat endless.txt)
+[ -n "$endless" ] || fail "the endless server did not start"
 
 # Inputs and bystanders.
 cp "$src/samples/sample.xml" doc.xml
@@ -49,12 +56,14 @@ ln -s /dev/null null.kcw
 # ../ from the user-data folder would be docs/Brannok; the identifier tries further still.
 sed 's/id="[0-9]*"/id="..\/..\/..\/escaped"/' doc.xml > evil.xml
 "$lecture" pack evil.xml evil.kcw
-sums() { find . -path ./docs -prune -o -type f ! -name 'out.txt' ! -name 'err.txt' ! -name 'port.txt' \
+sums() { find . -path ./docs -prune -o -type f ! -name 'out.txt' ! -name 'err.txt' ! -name 'port.txt' ! -name 'endless.txt' \
   ! -name '*.png' ! -name '*.sums' ! -name 'target.kcw' ! -name 'got.*' -print0 | sort -z | xargs -0 sha256sum; }
 sums > before.sums
 
 file_tools_kib=$((200 * 1024))
 viewer_kib=$((600 * 1024))
+# The 256 MiB bound of a courseware body, and the program around it.
+endless_kib=$(((256 + 160) * 1024))
 # name | expected status | message (extended regex, standard error) | seconds | KiB | command...
 # Seconds count from the program's start, Qt's set-up included: the silent server's case must end
 # near its --seconds 2, far below the minute a blocking fetch would take.
@@ -81,6 +90,7 @@ cases=(
   "inspect text that is no container|1|^lecture inspect: not a courseware container|5|$file_tools_kib|inspect run.py"
   "host script that is a folder|1|folder, not a file|5|$file_tools_kib|host KalvoraPlayer.KalvoraPlayerForm folder"
   "watch a server that never answers|1|Can't get\(HTTP\) LivingBr.xml|4.5|$viewer_kib|watch --config http://127.0.0.1:$port/LivingBr.xml --seconds 2 --screenshot silent.png"
+  "play an endless courseware body|1|body larger than|30|$endless_kib|play http://127.0.0.1:$endless/c.kcw --seconds 20"
   "watch for nan seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds nan"
   "watch for inf seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds inf"
   "watch for 1e10 seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds 1e10"
@@ -132,4 +142,54 @@ inside=$(find docs -type f | sort | tr '\n' ' ')
 [[ "$inside" =~ ^docs/inner/Brannok/Kalvora/(sha256-[0-9a-f]{64})\.xml\ docs/inner/Brannok/Kalvora/(sha256-[0-9a-f]{64})\.xml\.lock\ $ ]] &&
   [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ] || fail "user data went to: $inside"
 [ -z "$(find "$work" -name 'escaped*')" ] || fail "user data escaped its folder"
+
+# cast --http: links named like its outputs are replaced by the outputs, never written through; a
+# picture larger than a viewer shows gets one line of warning.
+kit=$work/../lecture_testkit
+mkdir -p castpics castout/resource/screen
+"$kit" fill castpics/wide.jpg 16400 8 DC1E1E
+printf 'keep' > bystander.txt
+ln -s "$work/bystander.txt" castout/screen.xml
+ln -s "$work/bystander.txt" castout/resource/screen/inc0.dat
+"$lecture" cast --http castout --pictures castpics --frames 1 2> cast.txt || { cat cast.txt >&2; fail "cast into links"; }
+[ "$(cat bystander.txt)" = keep ] || fail "cast wrote through a link"
+# The index is rewritten as a file of its own; the planted increment only moves the numbering on.
+[ -f castout/screen.xml ] && [ ! -L castout/screen.xml ] || fail "cast left its index a link"
+[ "$(grep -c 'wide.jpg is 16400x8, larger than a viewer shows' cast.txt)" = 1 ] ||
+  { cat cast.txt >&2; fail "no one line on the picture no viewer shows"; }
+mkdir -p castout2 elsewhere && ln -s "$work/elsewhere" castout2/resource
+python3 run.py 5 "$lecture" cast --http castout2 --pictures castpics --frames 1 > /dev/null
+grep -q 'is a link, not a folder' err.txt || { cat err.txt >&2; fail "cast into a linked folder"; }
+[ -z "$(ls -A elsewhere)" ] || fail "cast wrote into a linked folder"
+
+# A play killed with -9 leaves its hidden container beside the document; the next play there
+# removes it (and its own at its end), while a container another play still holds stays.
+mkdir killed && cp doc.xml killed/doc.xml
+"$lecture" play killed/doc.xml --seconds 60 > /dev/null 2>&1 &
+victim=$!
+for _ in $(seq 300); do compgen -G 'killed/.lecture-*.kcw' > /dev/null && break; sleep 0.1; done
+left=$(compgen -G 'killed/.lecture-*.kcw') || fail "play made no container beside its document"
+kill -9 $victim && wait $victim 2>/dev/null || true
+[ -e "$left" ] || fail "the killed play's container is already gone"
+"$lecture" play killed/doc.xml --seconds 1 > play.txt 2>&1 || { cat play.txt >&2; fail "the play after the kill"; }
+[ -z "$(compgen -G 'killed/.lecture-*.kcw')" ] || fail "left behind: $(ls -A killed)"
+
+# An on-demand index fetched over HTTP that names a local file as a page: not opened, one line says
+# why.
+mkdir served
+{
+  echo '<?xml version="1.0" encoding="UTF-8"?>'
+  echo '<index>'
+  echo '  <item caption="Local" n="" time="0" location="file:///etc/hostname" m="" type="URL"/>'
+  echo '</index>'
+} > served/index.xml
+# shellcheck source=support/site.sh
+. "$src/tests/apps/support/site.sh"
+site_start "$lecture" served
+trap 'kill $silent $endless_server $site_pid 2>/dev/null || true' EXIT
+media=$(realpath "$work/../../../test-media")
+"$lecture" watch --media "$media/green.mkv" --index "${site_url}index.xml" --seconds 3 > ondemand.txt 2>&1 ||
+  { cat ondemand.txt >&2; fail "watching the served index"; }
+[ "$(grep -c 'not opening "file:///etc/hostname"' ondemand.txt)" = 1 ] ||
+  { cat ondemand.txt >&2; fail "the served index's local page: no one line why it is not opened"; }
 echo "hostile inputs: all good"

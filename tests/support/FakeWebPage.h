@@ -11,6 +11,7 @@ class TFakeWebPage : public IWebPage, public TFakeComponent {
   std::string Location;
   bool Busy = false;
   std::string BodyBorder;
+  std::string AllowedRoot;
   // Clicks on the first frame's body since the last navigation.
   int Clicks = 0;
   // When not empty, ClickFirstFrameBody throws EComponentError with it (Error covers Navigate).
@@ -41,6 +42,8 @@ class TFakeWebPage : public IWebPage, public TFakeComponent {
     ++Clicks;
   }
   void SetVisible(bool Value) override { Log("Visible", Visible = Value); }
+  // Kept, not logged: the confinement is no step of what a view shows.
+  void SetAllowedRoot(const std::string& Folder) override { AllowedRoot = Folder; }
 
  private:
   REvents FEvents;

@@ -5,7 +5,11 @@
 
 #include "common/components/WebPage.h"
 
+class QWebEngineProfile;
+
 namespace lecture {
+
+class TQtPageConfinement;
 
 // The web page component over Qt WebEngine.
 class TQtWebPage : public IWebPage {
@@ -20,6 +24,7 @@ class TQtWebPage : public IWebPage {
   void SetBodyBorder(const std::string& Style) override;
   void ClickFirstFrameBody() override;
   void SetVisible(bool Value) override;
+  void SetAllowedRoot(const std::string& Folder) override;
 
   // Runs Script in the page and waits, running the event loop, for its value; an invalid QVariant
   // when no answer came within TimeoutMs.
@@ -31,6 +36,10 @@ class TQtWebPage : public IWebPage {
   QPointer<QWebEngineView> FView;
   REvents FEvents;
   bool FBusy = false;
+  // The view's own off-the-record profile, so that no other view's pages share its confinement,
+  // cache or storage; it is freed after the view's page.
+  QPointer<QWebEngineProfile> FProfile;
+  TQtPageConfinement* FConfinement = nullptr;  // owned by the profile
 };
 
 }  // namespace lecture

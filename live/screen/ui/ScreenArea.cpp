@@ -65,6 +65,8 @@ void TScreenArea::ShowPage(const std::string& type) {
   if (!WebBrowser) return;
   if (type == "PPT" || type == "HTML" || type == "PIC" || type == "URL") {
     try {
+      // Pages read only what lies beneath the index's or the channel's folder.
+      WebBrowser->SetAllowedRoot(BaseUrl.Get());
       WebBrowser->Navigate(CurrentResourceUrl.Get());
     } catch (const lecture::EComponentError&) {
       // An address the view refuses leaves the page it shows.

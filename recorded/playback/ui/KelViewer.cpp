@@ -16,6 +16,15 @@ using lecture::IMediaPlayer;
 using lecture::TAlign;
 
 namespace {
+// The pages read only what lies beside the courseware (or beneath its address). Set with every
+// page, as the courseware's place is known only once it is opened.
+void ConfineToCourseware(lecture::IWebPage& page, const TDataCache& resolver) {
+  const RDataTransfer& transfer = resolver.Transfer;
+  if (transfer.DataTransferType == DT_LOCAL)
+    page.SetAllowedRoot(transfer.LocalFolder.empty() ? std::string(".") : transfer.LocalFolder);
+  else
+    page.SetAllowedRoot(transfer.HttpFolder);
+}
 
 // Gives the keyboard to the player whenever its panel changes size, so that the player's own keys
 // work in the video area wherever it has just been laid out.
@@ -248,12 +257,14 @@ void TLectureViewer::Update() {
     case kTypeHtml:
       if (stopped) break;
       ShowPage();
+      ConfineToCourseware(*FBrowser, FResolver);
       FBrowser->Navigate(FResolver.ResolveAddress(kMediaRule, url));
       break;
     case kTypePptHtml:
       if (stopped) break;
       ShowPage();
       try {
+        ConfineToCourseware(*FBrowser, FResolver);
         FBrowser->Navigate(FResolver.ResolveAddress(kPageRule, url));
       } catch (const std::exception&) {
       }
@@ -305,6 +316,7 @@ void TLectureViewer::ShowEffectSteps(std::int32_t index, const std::string& url)
   const std::string page = FResolver.ResolveAddress(kPageRule, url);
   int steps;
   if (url != FShared->CurrentPageUrl) {
+    ConfineToCourseware(*FBrowser, FResolver);
     FBrowser->Navigate(page);
     FShared->CurrentPageUrl = url;
     steps = run;
@@ -312,6 +324,7 @@ void TLectureViewer::ShowEffectSteps(std::int32_t index, const std::string& url)
   } else if (run < FShared->EffectStepsShown) {
     // The position went back within the page: it starts again from its first step.
     try {
+      ConfineToCourseware(*FBrowser, FResolver);
       FBrowser->Navigate(page);
     } catch (const std::exception&) {
     }

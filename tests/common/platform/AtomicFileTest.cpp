@@ -135,6 +135,28 @@ TEST_F(AtomicFileTest, LinksAreFollowedAndSpecialFilesWrittenInPlace) {
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
+TEST_F(AtomicFileTest, AProgramsOwnOutputReplacesWhateverHasItsName) {
+  namespace fs = std::filesystem;
+  const fs::path dir = FTemp.Path();
+  WriteFileAtomically((dir / "bystander.txt").string(), "keep");
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(dir / "bystander.txt", dir / "link.xml");
+  fs::create_symlink("/dev/null", dir / "null.xml");
+  fs::create_symlink(dir / "missing.txt", dir / "dangling.xml");
+  for (const char* name : {"link.xml", "null.xml", "dangling.xml", "pipe", "fresh.xml"}) {
+    ReplaceFileAtomically((dir / name).string(), name);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+    EXPECT_EQ(ReadWholeFile((dir / name).string()), name);
+  }
+  EXPECT_EQ(ReadWholeFile((dir / "bystander.txt").string()), "keep");
+  EXPECT_FALSE(fs::exists(dir / "missing.txt"));
+  fs::create_directory(dir / "sub");
+  EXPECT_THROW(ReplaceFileAtomically((dir / "sub").string(), "x"), EFileWrite);
+  for (auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
 TEST_F(AtomicFileTest, AReplacedFileKeepsItsOwnerAndMode) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
   std::string path = FFolder + "/owned.xml";

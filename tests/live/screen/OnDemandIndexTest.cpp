@@ -300,7 +300,7 @@ TEST_F(OnDemandTest, EachTypeOfEntryBecomesTheCurrentResource) {
   struct {
     const char* Type;
     const char* Url;
-  } cases[] = {{"URL", "page.htm"},
+  } cases[] = {{"URL", "http://teacher/lecture/page.htm"},
                {"HTML", "http://teacher/lecture/page.htm"},
                {"pic", "http://teacher/lecture/page.htm"},
                {"PPT", "http://teacher/lecture/page.htm"},
@@ -314,6 +314,15 @@ TEST_F(OnDemandTest, EachTypeOfEntryBecomesTheCurrentResource) {
     EXPECT_EQ(CurrentResourceType.Get(), c.Type);
     EXPECT_EQ(CurrentResourceUrl.Get(), c.Url);
     EXPECT_EQ(Host.Redraws() - redraws, 1);
+  }
+  // A served index names no local page: the entry is left out and the screen is not told.
+  for (const char* local : {"file:///etc/hostname", "/etc/hostname", "FILE:/etc/hostname"}) {
+    SCOPED_TRACE(local);
+    CurrentResourceUrl.Set("before");
+    int redraws = Host.Redraws();
+    ShowIndexEntry({"", 0, local, 0, "URL"});
+    EXPECT_EQ(CurrentResourceUrl.Get(), "before");
+    EXPECT_EQ(Host.Redraws(), redraws);
   }
   // A picture is loaded from the lecture's folder and announced by the loader.
   BaseUrl.Set(Server.Url("/lecture/"));

@@ -25,9 +25,10 @@ class RealEngines : public ::testing::Test, public test::TFormRig {
  protected:
   void SetUp() override {
     Form.show();
-    // The courseware lies beside the generated pages and video.
+    // The courseware lies beside copies of the generated pages and video (links leading out of its
+    // folder would be refused to its pages).
     for (const char* name : {"slide.html", "slide-body.html", "page.html", "colour.mkv"})
-      std::filesystem::create_symlink(TestMediaPath(name), Dir.Path() / name);
+      std::filesystem::copy_file(TestMediaPath(name), Dir.Path() / name);
     const std::vector<RStreamDef> streams = {{"video", {{0, "asf", "colour.mkv"}}},
                                              {"lecture",
                                               {{0, "ppthtml", "slide.html"},
