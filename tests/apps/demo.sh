@@ -3,6 +3,7 @@
 # missing, exits 1 and leaves no content behind; the lesson served on 127.0.0.1 plays in the
 # KalvoraPlayer viewer: thirteen seconds in, its slide shows the first of its three points (revealed
 # by the first animation step at 8 s, the second comes at 14 s) beside the video of the teacher.
+# display: x11 wayland
 set -euo pipefail
 src=$2
 . "$src/tests/apps/support/demo.sh"

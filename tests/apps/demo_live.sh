@@ -4,6 +4,7 @@
 # title slide to a slide of the lesson (the second, or the third on a slow machine whose video
 # started late), with its live badge, and the video shows the teacher. Ctrl+C ends a run without
 # --seconds cleanly.
+# display: x11 wayland
 set -euo pipefail
 src=$2
 . "$src/tests/apps/support/demo.sh"

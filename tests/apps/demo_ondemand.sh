@@ -2,6 +2,7 @@
 # lecture demo ondemand: the recorded broadcast lesson, its video and the index of its slides served
 # on 127.0.0.1. Nine seconds in, the video has passed the second entry's time (6 s), so the screen
 # shows the second slide; the video shows the teacher.
+# display: x11 wayland
 set -euo pipefail
 src=$2
 . "$src/tests/apps/support/demo.sh"

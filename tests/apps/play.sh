@@ -3,6 +3,7 @@
 # blue after 3 s, an index of two marks) plays from its XML document, from a packed file and from a
 # loopback HTTP server, and the screenshots show what a person would see: the video in the video
 # panel, the page of the moment beside it, or the lecture full screen with the video in its corner.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1 src=$2 work=$3/play
 media=$(dirname "$work")/../../test-media
