@@ -4,6 +4,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -268,6 +272,94 @@ void Read(QWidget* widget, const std::string& name) {
   }
 }
 
+// Where a widget is, as a test that moves the display's own pointer needs it: the rectangle in
+// its window's coordinates and that window's native id (on X11 the window xdotool moves over).
+struct RPlace {
+  QRect Rect;
+  WId Window = 0;
+};
+
+// Runs the event loop until done() holds, at most boundMs; returns done().
+bool RunEventsUntil(const std::function<bool()>& done, long boundMs) {
+  QElapsedTimer waited;
+  waited.start();
+  QEventLoop loop;
+  QTimer tick;
+  // Wakes the loop when nothing else happens, so that the bound is seen.
+  QObject::connect(&tick, &QTimer::timeout, &loop, [] {});
+  tick.start(10);
+  while (!done()) {
+    if (waited.elapsed() >= boundMs) return done();
+    loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+// Waits until the display shows widget's window: a window is shown some time after show() (the
+// window manager maps it, the compositor exposes it).
+void WaitUntilExposed(QWidget* widget, long boundMs) {
+  QPointer<QWidget> watched = widget;
+  const bool exposed = RunEventsUntil(
+      [&] {
+        QWindow* handle = watched ? watched->window()->windowHandle() : nullptr;
+        return !watched || (handle && handle->isExposed());
+      },
+      boundMs);
+  if (!watched) throw EWidgetLine("the widget is gone");
+  if (!exposed) throw EWidgetLine("its window is not shown after " + std::to_string(boundMs) + " ms");
+}
+
+RPlace Where(QWidget* widget, const std::string& argument) {
+  QWidget* window = widget->window();
+  if (argument.empty()) return {QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()), window->winId()};
+  auto* list = qobject_cast<QAbstractItemView*>(widget);
+  if (!list) throw EWidgetLine("only a list's row has a place of its own");
+  const long row = ScriptValue(argument).AsLong();
+  QModelIndex index = list->model() ? list->model()->index(static_cast<int>(row), 0) : QModelIndex();
+  if (!index.isValid()) throw EWidgetLine("no row " + argument + " in " + widget->objectName().toStdString());
+  list->scrollTo(index);
+  const QRect r = list->visualRect(index);
+  return {QRect(list->viewport()->mapTo(window, r.topLeft()), r.size()), window->winId()};
+}
+
+void PrintPlace(const std::string& name, const RPlace& place) {
+  const QRect& r = place.Rect;
+  Print(name + " at " + std::to_string(r.x()) + " " + std::to_string(r.y()) + " " +
+        std::to_string(r.width()) + " " + std::to_string(r.height()) + " in window " +
+        std::to_string(place.Window));
+}
+
+// What a person sees of a widget: where it is in its window, whether it shows, and (when asked
+// for) its picture; not the window's native id: Qt may make the window anew, unseen, when a web
+// view first comes.
+struct RLook {
+  QRect Rect;
+  bool Visible = false;
+  QImage Picture;
+  bool operator==(const RLook& o) const {
+    return Rect == o.Rect && Visible == o.Visible && Picture == o.Picture;
+  }
+};
+
+RLook LookOf(QWidget* widget, bool picture) {
+  RLook look{Where(widget, {}).Rect, widget->isVisible(), {}};
+  if (picture && look.Visible) look.Picture = widget->grab().toImage();
+  return look;
+}
+
+// Runs the event loop until the widget looks different from when the line began, at most boundMs:
+// it moved, was resized, shown or hidden, or (with picture) is drawn otherwise. That is what
+// something outside the program, such as the display's pointer, did to it. Prints where it is then.
+void WaitForChange(QWidget* widget, const std::string& name, bool picture, long boundMs) {
+  QPointer<QWidget> watched = widget;
+  const RLook before = LookOf(widget, picture);
+  const bool changed =
+      RunEventsUntil([&] { return !watched || !(LookOf(watched, picture) == before); }, boundMs);
+  if (!watched) throw EWidgetLine(name + " is gone");
+  if (!changed) throw EWidgetLine(name + " did not change in " + std::to_string(boundMs) + " ms");
+  PrintPlace(name, Where(watched, {}));
+}
+
 }  // namespace
 
 bool IsWidgetLine(const std::string& text) {
@@ -324,6 +416,22 @@ bool RunWidgetLine(const std::string& text, QWidget* window, const std::function
       return true;
     }
     QWidget* widget = Find(window, line.Name);
+    if (line.Verb == "where") {
+      WaitUntilExposed(widget, 60000);
+      PrintPlace(line.Argument.empty() ? line.Name : line.Name + "[" + line.Argument + "]",
+                 Where(widget, line.Argument));
+      return true;
+    }
+    if (line.Verb == "wait") {
+      std::istringstream words(line.Argument);
+      std::string what, more;
+      long bound = 60000;
+      if (!(words >> what) || (what != "place" && what != "picture") || (!words.eof() && !(words >> bound)) ||
+          bound <= 0 || (words >> more))
+        throw EScriptSyntax("ui wait NAME place|picture [MS] expected: " + text);
+      WaitForChange(widget, line.Name, what == "picture", bound);
+      return true;
+    }
     if (line.Verb == "click") {
       Click(widget, line.Argument, runNext);
     } else if (line.Verb == "set") {
