@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,11 +21,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 
+#include "apps/lecture/ReadyProgram.h"
 #include "common/com/ScriptCall.h"
 #include "common/ui/UserInput.h"
 
@@ -341,9 +345,21 @@ struct RLook {
   }
 };
 
+// The widget as a person sees it, the current frame of its videos drawn in (GrabWindow); nothing
+// when a full-screen window of the program covers it.
+QImage Seen(QWidget* widget) {
+  QWidget* window = widget->window();
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || !top->isFullScreen()) continue;
+    if (top != window) return {};
+    return GrabWindow(*window).copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+  }
+  return GrabWindow(*widget);
+}
+
 RLook LookOf(QWidget* widget, bool picture) {
   RLook look{Where(widget, {}).Rect, widget->isVisible(), {}};
-  if (picture && look.Visible) look.Picture = widget->grab().toImage();
+  if (picture && look.Visible) look.Picture = Seen(widget);
   return look;
 }
 
@@ -357,6 +373,64 @@ void WaitForChange(QWidget* widget, const std::string& name, bool picture, long 
       RunEventsUntil([&] { return !watched || !(LookOf(watched, picture) == before); }, boundMs);
   if (!watched) throw EWidgetLine(name + " is gone");
   if (!changed) throw EWidgetLine(name + " did not change in " + std::to_string(boundMs) + " ms");
+  PrintPlace(name, Where(watched, {}));
+}
+
+// The arguments of "ui wait NAME ...": place|picture [MS], or colour R G B [SHARE [MS]].
+struct RWaitFor {
+  std::string What;
+  QColor Colour;
+  double Share = 0.9;
+  long BoundMs = 60000;
+};
+
+RWaitFor ParseWait(const std::string& argument, const std::string& text) {
+  const EScriptSyntax wrong(
+      "ui wait NAME place|picture [MS] or ui wait NAME colour R G B [SHARE [MS]] expected: " + text);
+  std::istringstream words(argument);
+  RWaitFor w;
+  if (!(words >> w.What)) throw wrong;
+  if (w.What == "colour") {
+    int r = 0, g = 0, b = 0;
+    if (!(words >> r >> g >> b) || std::min({r, g, b}) < 0 || std::max({r, g, b}) > 255) throw wrong;
+    w.Colour = QColor(r, g, b);
+    if (!words.eof() && (!(words >> w.Share) || !(w.Share > 0 && w.Share <= 1))) throw wrong;
+  } else if (w.What != "place" && w.What != "picture") {
+    throw wrong;
+  }
+  std::string more;
+  if (!words.eof() && (!(words >> w.BoundMs) || w.BoundMs <= 0)) throw wrong;
+  if (words >> more) throw wrong;
+  return w;
+}
+
+// True when at least share of the widget's pixels lie within 24 of colour in each channel: close
+// enough that a picture still fading in does not count yet.
+bool Shows(QWidget* widget, QColor colour, double share) {
+  constexpr int Near = 24;
+  if (!widget->isVisible()) return false;
+  const QImage picture = Seen(widget).convertToFormat(QImage::Format_RGB32);
+  if (picture.isNull()) return false;
+  qint64 near = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = 0; x < picture.width(); ++x)
+      near += std::abs(qRed(row[x]) - colour.red()) <= Near &&
+              std::abs(qGreen(row[x]) - colour.green()) <= Near &&
+              std::abs(qBlue(row[x]) - colour.blue()) <= Near;
+  }
+  return near >= share * picture.width() * picture.height();
+}
+
+// Runs the event loop until the widget shows the colour over the share asked for (a page, a slide
+// or a video that has come), at most the bound; prints where it is then.
+void WaitForColour(QWidget* widget, const std::string& name, const RWaitFor& w) {
+  QPointer<QWidget> watched = widget;
+  const bool shown = RunEventsUntil([&] { return !watched || Shows(watched, w.Colour, w.Share); }, w.BoundMs);
+  if (!watched) throw EWidgetLine(name + " is gone");
+  if (!shown)
+    throw EWidgetLine(name + " did not show " + w.Colour.name().toStdString() + " in " +
+                      std::to_string(w.BoundMs) + " ms");
   PrintPlace(name, Where(watched, {}));
 }
 
@@ -423,13 +497,11 @@ bool RunWidgetLine(const std::string& text, QWidget* window, const std::function
       return true;
     }
     if (line.Verb == "wait") {
-      std::istringstream words(line.Argument);
-      std::string what, more;
-      long bound = 60000;
-      if (!(words >> what) || (what != "place" && what != "picture") || (!words.eof() && !(words >> bound)) ||
-          bound <= 0 || (words >> more))
-        throw EScriptSyntax("ui wait NAME place|picture [MS] expected: " + text);
-      WaitForChange(widget, line.Name, what == "picture", bound);
+      const RWaitFor w = ParseWait(line.Argument, text);
+      if (w.What == "colour")
+        WaitForColour(widget, line.Name, w);
+      else
+        WaitForChange(widget, line.Name, w.What == "picture", w.BoundMs);
       return true;
     }
     if (line.Verb == "click") {
