@@ -3,8 +3,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,12 +20,16 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
+#include "apps/lecture/ReadyProgram.h"
 #include "common/com/ScriptCall.h"
 #include "common/ui/UserInput.h"
 
@@ -297,6 +304,164 @@ void WaitUntilShown(QWidget* window, const std::string& name, const std::string&
   for (auto& line : reading) Print(line);
 }
 
+// Where a widget is, as a test that moves the display's own pointer needs it: the rectangle in
+// its window's coordinates and that window's native id (on X11 the window xdotool moves over).
+struct RPlace {
+  QRect Rect;
+  WId Window = 0;
+};
+
+// Runs the event loop until done() holds, at most boundMs; returns done().
+bool RunEventsUntil(const std::function<bool()>& done, long boundMs) {
+  QElapsedTimer waited;
+  waited.start();
+  QEventLoop loop;
+  QTimer tick;
+  // Wakes the loop when nothing else happens, so that the bound is seen.
+  QObject::connect(&tick, &QTimer::timeout, &loop, [] {});
+  tick.start(10);
+  while (!done()) {
+    if (waited.elapsed() >= boundMs) return done();
+    loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+// Waits until the display shows widget's window: a window is shown some time after show() (the
+// window manager maps it, the compositor exposes it).
+void WaitUntilExposed(QWidget* widget, long boundMs) {
+  QPointer<QWidget> watched = widget;
+  const bool exposed = RunEventsUntil(
+      [&] {
+        QWindow* handle = watched ? watched->window()->windowHandle() : nullptr;
+        return !watched || (handle && handle->isExposed());
+      },
+      boundMs);
+  if (!watched) throw EWidgetLine("the widget is gone");
+  if (!exposed) throw EWidgetLine("its window is not shown after " + std::to_string(boundMs) + " ms");
+}
+
+RPlace Where(QWidget* widget, const std::string& argument) {
+  QWidget* window = widget->window();
+  if (argument.empty()) return {QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()), window->winId()};
+  auto* list = qobject_cast<QAbstractItemView*>(widget);
+  if (!list) throw EWidgetLine("only a list's row has a place of its own");
+  const long row = ScriptValue(argument).AsLong();
+  QModelIndex index = list->model() ? list->model()->index(static_cast<int>(row), 0) : QModelIndex();
+  if (!index.isValid()) throw EWidgetLine("no row " + argument + " in " + widget->objectName().toStdString());
+  list->scrollTo(index);
+  const QRect r = list->visualRect(index);
+  return {QRect(list->viewport()->mapTo(window, r.topLeft()), r.size()), window->winId()};
+}
+
+void PrintPlace(const std::string& name, const RPlace& place) {
+  const QRect& r = place.Rect;
+  Print(name + " at " + std::to_string(r.x()) + " " + std::to_string(r.y()) + " " +
+        std::to_string(r.width()) + " " + std::to_string(r.height()) + " in window " +
+        std::to_string(place.Window));
+}
+
+// What a person sees of a widget: where it is in its window, whether it shows, and (when asked
+// for) its picture; not the window's native id: Qt may make the window anew, unseen, when a web
+// view first comes.
+struct RLook {
+  QRect Rect;
+  bool Visible = false;
+  QImage Picture;
+  bool operator==(const RLook& o) const {
+    return Rect == o.Rect && Visible == o.Visible && Picture == o.Picture;
+  }
+};
+
+// The widget as a person sees it, the current frame of its videos drawn in (GrabWindow); nothing
+// when a full-screen window of the program covers it.
+QImage Seen(QWidget* widget) {
+  QWidget* window = widget->window();
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || !top->isFullScreen()) continue;
+    if (top != window) return {};
+    return GrabWindow(*window).copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+  }
+  return GrabWindow(*widget);
+}
+
+RLook LookOf(QWidget* widget, bool picture) {
+  RLook look{Where(widget, {}).Rect, widget->isVisible(), {}};
+  if (picture && look.Visible) look.Picture = Seen(widget);
+  return look;
+}
+
+// Runs the event loop until the widget looks different from when the line began, at most boundMs:
+// it moved, was resized, shown or hidden, or (with picture) is drawn otherwise. That is what
+// something outside the program, such as the display's pointer, did to it. Prints where it is then.
+void WaitForChange(QWidget* widget, const std::string& name, bool picture, long boundMs) {
+  QPointer<QWidget> watched = widget;
+  const RLook before = LookOf(widget, picture);
+  const bool changed =
+      RunEventsUntil([&] { return !watched || !(LookOf(watched, picture) == before); }, boundMs);
+  if (!watched) throw EWidgetLine(name + " is gone");
+  if (!changed) throw EWidgetLine(name + " did not change in " + std::to_string(boundMs) + " ms");
+  PrintPlace(name, Where(watched, {}));
+}
+
+// The arguments of "ui wait NAME ...": place|picture [MS], or colour R G B [SHARE [MS]].
+struct RWaitFor {
+  std::string What;
+  QColor Colour;
+  double Share = 0.9;
+  long BoundMs = 60000;
+};
+
+RWaitFor ParseWait(const std::string& argument, const std::string& text) {
+  const EScriptSyntax wrong(
+      "ui wait NAME place|picture [MS] or ui wait NAME colour R G B [SHARE [MS]] expected: " + text);
+  std::istringstream words(argument);
+  RWaitFor w;
+  if (!(words >> w.What)) throw wrong;
+  if (w.What == "colour") {
+    int r = 0, g = 0, b = 0;
+    if (!(words >> r >> g >> b) || std::min({r, g, b}) < 0 || std::max({r, g, b}) > 255) throw wrong;
+    w.Colour = QColor(r, g, b);
+    if (!words.eof() && (!(words >> w.Share) || !(w.Share > 0 && w.Share <= 1))) throw wrong;
+  } else if (w.What != "place" && w.What != "picture") {
+    throw wrong;
+  }
+  std::string more;
+  if (!words.eof() && (!(words >> w.BoundMs) || w.BoundMs <= 0)) throw wrong;
+  if (words >> more) throw wrong;
+  return w;
+}
+
+// True when at least share of the widget's pixels lie within 24 of colour in each channel: close
+// enough that a picture still fading in does not count yet.
+bool Shows(QWidget* widget, QColor colour, double share) {
+  constexpr int Near = 24;
+  if (!widget->isVisible()) return false;
+  const QImage picture = Seen(widget).convertToFormat(QImage::Format_RGB32);
+  if (picture.isNull()) return false;
+  qint64 near = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = 0; x < picture.width(); ++x)
+      near += std::abs(qRed(row[x]) - colour.red()) <= Near &&
+              std::abs(qGreen(row[x]) - colour.green()) <= Near &&
+              std::abs(qBlue(row[x]) - colour.blue()) <= Near;
+  }
+  return near >= share * picture.width() * picture.height();
+}
+
+// Runs the event loop until the widget shows the colour over the share asked for (a page, a slide
+// or a video that has come), at most the bound; prints where it is then.
+void WaitForColour(QWidget* widget, const std::string& name, const RWaitFor& w) {
+  QPointer<QWidget> watched = widget;
+  const bool shown = RunEventsUntil([&] { return !watched || Shows(watched, w.Colour, w.Share); }, w.BoundMs);
+  if (!watched) throw EWidgetLine(name + " is gone");
+  if (!shown)
+    throw EWidgetLine(name + " did not show " + w.Colour.name().toStdString() + " in " +
+                      std::to_string(w.BoundMs) + " ms");
+  PrintPlace(name, Where(watched, {}));
+}
+
 }  // namespace
 
 bool WaitForState(const std::function<bool()>& reached, int boundMs) {
@@ -368,12 +533,26 @@ bool RunWidgetLine(const std::string& text, QWidget* window, const std::function
       Read(Find(window, line.Name), line.Name);
       return true;
     }
-    if (line.Verb == "wait") {
-      if (line.Argument.empty()) throw EScriptSyntax("ui wait NAME \"text\" expected: " + text);
+    // A quoted text waits for what ui read prints; a word waits for the widget's place or picture.
+    if (line.Verb == "wait" && !line.Argument.empty() && line.Argument.front() == '"') {
       WaitUntilShown(window, line.Name, ScriptValue(line.Argument).AsUtf8());
       return true;
     }
     QWidget* widget = Find(window, line.Name);
+    if (line.Verb == "where") {
+      WaitUntilExposed(widget, 60000);
+      PrintPlace(line.Argument.empty() ? line.Name : line.Name + "[" + line.Argument + "]",
+                 Where(widget, line.Argument));
+      return true;
+    }
+    if (line.Verb == "wait") {
+      const RWaitFor w = ParseWait(line.Argument, text);
+      if (w.What == "colour")
+        WaitForColour(widget, line.Name, w);
+      else
+        WaitForChange(widget, line.Name, w.What == "picture", w.BoundMs);
+      return true;
+    }
     if (line.Verb == "click") {
       Click(widget, line.Argument, runNext);
     } else if (line.Verb == "set") {

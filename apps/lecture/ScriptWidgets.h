@@ -13,6 +13,14 @@
 //                           of a list or line of a text
 //   ui wait NAME "text"     runs the program until what ui read NAME prints holds text (NAME may
 //                           come on screen meanwhile), then prints it; fails after kStateWaitMs
+//   ui where NAME [ROW]     prints where NAME (or row ROW of a list) is: "NAME at X Y W H in window
+//                           ID", in its window's coordinates, with the window's native id
+//   ui wait NAME place [MS] runs the event loop until NAME moves, is resized, shown or hidden
+//   ui wait NAME picture [MS]  ... or is drawn otherwise: for what acts from outside, as the
+//                           display's pointer does
+//   ui wait NAME colour R G B [SHARE [MS]]  ... until that share (0.9 unless given) of NAME shows
+//                           that colour, each channel within 24: a page, a slide or a video has come
+//                           Each waits 60000 ms at most, then prints where NAME is as ui where does
 // Other widgets are clicked where they are, the pointer coming over them first as a person's does.
 // NAME is a widget's object name, or in quotes the text of a button or a tab. Widgets are looked
 // for in the open modal window first, then in the program's window, then in every other window.

@@ -29,6 +29,7 @@ struct RDemoArgs {
   std::string Mode = "recorded";
   double Seconds = -1;
   std::string Screenshot;
+  std::string Script;
 };
 
 RDemoArgs Parse(const std::vector<std::string>& args) {
@@ -44,6 +45,8 @@ RDemoArgs Parse(const std::vector<std::string>& args) {
       a.Seconds = ParseSeconds(arg, value());
     } else if (arg == "--screenshot") {
       a.Screenshot = value();
+    } else if (arg == "--script") {
+      a.Script = value();
     } else if (!arg.empty() && arg[0] == '-') {
       throw EUsage("unknown option " + arg);
     } else if (modeGiven) {
@@ -56,6 +59,8 @@ RDemoArgs Parse(const std::vector<std::string>& args) {
     }
   }
   if (!a.Screenshot.empty() && a.Seconds < 0) throw EUsage("--screenshot needs --seconds");
+  if (!a.Screenshot.empty() && !a.Script.empty())
+    throw EUsage("--screenshot goes with a timed run; a script takes its own screenshots");
   return a;
 }
 
@@ -102,6 +107,7 @@ int Demo(const std::vector<std::string>& args) {
   RWatchOptions watch;
   watch.Seconds = a.Seconds;
   watch.Screenshot = a.Screenshot;
+  watch.Script = a.Script;
   // The slides fill the screen area whatever its size.
   watch.Stretch = true;
   if (a.Mode == "ondemand") {
@@ -147,6 +153,7 @@ int Demo(const std::vector<std::string>& args) {
   play.In = url + RDemoFiles::Courseware;
   play.Seconds = a.Seconds;
   play.Screenshot = a.Screenshot;
+  play.Script = a.Script;
   // A demonstration shows the lesson from its beginning every time, and keeps no place.
   play.FromStart = true;
   play.KeepPlace = false;
@@ -159,7 +166,7 @@ int Demo(const std::vector<std::string>& args) {
 }
 
 TRegisterCommand reg(
-    {"demo", "[recorded|live|ondemand] [--seconds S [--screenshot FILE.png]]",
+    {"demo", "[recorded|live|ondemand] [--seconds S [--screenshot FILE.png]] [--script FILE]",
      "show the viewers at work on sample content served on this machine: a recorded lesson (default), a "
      "live broadcast or a lesson on demand",
      Demo,
@@ -168,6 +175,8 @@ TRegisterCommand reg(
      "ondemand   the same lesson on demand: its slides follow the video\n"
      "--seconds  end S seconds (0 to 86400) after the viewer opens; --screenshot saves the window just "
      "before\n"
+     "--script   run a host script (see lecture help host; also key NAME) once the viewer plays; the run\n"
+     "           ends after it\n"
      "The content is made once, with ffmpeg, into $XDG_CACHE_HOME/lecture/demo (~/.cache/lecture/demo), and\n"
      "served on 127.0.0.1 only; the addresses are printed on standard error. Exits 1 when the content\n"
      "cannot be made (ffmpeg missing) or the viewer cannot start."});

@@ -68,7 +68,7 @@ TRegisterCommand reg(
      "  screenshot FILE.png  save the window\n"
      "  answer BUTTON        OK, Cancel, Yes or No for the modal box of the call before or after it\n"
      "  key NAME             press a key in the window, as Qt names it: Space, Right, F, ] ...\n"
-     "  ui click|set|type|key|grab|read NAME ...   use the window's widgets as a person does\n"
+     "  ui click|set|type|key|grab|read|where|wait NAME ...   use the window's widgets as a person does\n"
      "Values: \"text\", numbers, true/false, records such as {1, \"http://server/c.kcw\", \"mms://m\"}.\n"
      "Events print as: event Name(args); modal boxes as: box \"CAPTION\": TEXT -> BUTTON. A box no\n"
      "answer line names is closed with its cautious button. A failed call prints \"FAILED 0xHRESULT\n"

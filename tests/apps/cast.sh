@@ -2,6 +2,7 @@
 # lecture cast to a multicast group, inside a private network namespace: every frame lecture receive
 # gets is a stamp and one of the cast pictures byte for byte, in the folder's order, and the viewer
 # in screen-only mode shows the cast picture. Wrong arguments and failures are refused outside.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1 src=$2 kit=$3/lecture_testkit work=$3/cast
 rm -rf "$work" && mkdir -p "$work/pictures" "$work/quadrants" "$work/empty"
@@ -63,7 +64,7 @@ caster=$!
 kill -TERM "$caster"
 wait "$caster"
 SH
-QT_QPA_PLATFORM=offscreen unshare -n sh "$work/run.sh" "$lecture" "$work" "$src"
+unshare -n sh "$work/run.sh" "$lecture" "$work" "$src"
 
 python3 - "$work" <<'PY'
 import os, struct, sys

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # lecture cast --http with lecture serve and lecture watch --config, all on loopback: the viewer
 # starts while the channel holds a red picture, follows the blue one cast after it, and shows it.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1 kit=$3/lecture_testkit work=$3/cast_http
 rm -rf "$work" && mkdir -p "$work/red" "$work/blue" "$work/live"
@@ -27,7 +28,7 @@ cat >"$work/live/LivingBr.xml" <<XML
 <living><item room="1" teacher="t" title="lecture" started="0" media="none.wmv" kept="" screen="${url}screen.xml"/></living>
 XML
 
-QT_QPA_PLATFORM=offscreen "$lecture" watch --config "${url}LivingBr.xml" --mode 1 --stretch --seconds 7 \
+"$lecture" watch --config "${url}LivingBr.xml" --mode 1 --stretch --seconds 7 \
   --screenshot "$work/watch.png" 2>"$work/watch-err.txt" &
 viewer=$!
 pids+=("$viewer")

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # lecture demo (the recorded lesson): wrong usage exits 2; without ffmpeg the first run says what is
 # missing, exits 1 and leaves no content behind; the lesson served on 127.0.0.1 plays in the
-# KalvoraPlayer viewer: thirteen seconds in, its slide shows the first of its three points (revealed
-# by the first animation step at 8 s, the second comes at 14 s) beside the video of the teacher.
+# KalvoraPlayer viewer: once its slide shows the first of its three points (revealed by the first
+# animation step at 8 s), the other two are still hidden (the second comes at 14 s), beside the
+# video of the teacher.
+# display: x11 wayland
 set -euo pipefail
 src=$2
 . "$src/tests/apps/support/demo.sh"
@@ -21,7 +23,12 @@ set -e
 grep -q "ffmpeg is needed" "$work/noffmpeg.err" || { cat "$work/noffmpeg.err"; exit 1; }
 [ -z "$(ls -A "$work/fresh-cache/lecture/demo")" ] || { echo "half-made content left: $(ls -A "$work/fresh-cache/lecture/demo")"; exit 1; }
 
-demo_run recorded --seconds 13 --screenshot "$work/recorded.png"
+# Once the slide's first point has come (its step is at 8 s; the second comes at 14 s).
+cat >"$work/recorded.txt" <<SCRIPT
+ui wait PanelLecture colour 240 138 36 0.001
+screenshot $work/recorded.png
+SCRIPT
+demo_run recorded --script "$work/recorded.txt"
 grep -q "^lecture demo: serving .* at http://127.0.0.1:[0-9]*/ (this machine only)" "$work/recorded.err" &&
   grep -q "^lecture demo: showing the recorded lesson .*courseware http://127.0.0.1:[0-9]*/lesson.kcw" "$work/recorded.err" ||
   { cat "$work/recorded.err"; exit 1; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The component container end to end: registration through the registry store, creation by ProgID
 # through dlopen, dispatch calls of a script, events, error lines, a screenshot, the IDL printout.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1
 work=$3/host

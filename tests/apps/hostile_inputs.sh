@@ -4,6 +4,7 @@
 # its folder, a server that never answers, numbers that are no numbers. Every case must end with
 # its exit status and message, within its time, in bounded memory, with the files around it as
 # they were.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1 src=$2 work=$3/hostile_inputs
 rm -rf "$work" && mkdir -p "$work" && cd "$work"

@@ -2,6 +2,7 @@
 # The KalvoraPlayer control in the component container: registered with the other shipped
 # libraries, created by its ProgID, opening the sample courseware and playing it, with its type
 # library printed as IDL.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1
 source=$2

@@ -3,6 +3,7 @@
 # buttons, the mark dialog and the notepad. They are in the user-data file and back on screen when
 # the courseware is opened again by a new run of the program; a save into a read-only folder is
 # reported and loses nothing that was saved before.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1
 source=$2

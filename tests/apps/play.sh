@@ -3,6 +3,7 @@
 # blue after 3 s, an index of two marks) plays from its XML document, from a packed file and from a
 # loopback HTTP server, and the screenshots show what a person would see: the video in the video
 # panel, the page of the moment beside it, or the lecture full screen with the video in its corner.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1 src=$2 work=$3/play
 media=$(dirname "$work")/../../test-media
@@ -54,20 +55,30 @@ XML
 red="220 40 40" green="40 200 40" blue="40 40 220"
 # Regions of the 940 x 662 window: the video above the index, the lecture pages on the right.
 video_area="20 40 270 250" pages="320 60 920 640"
-# The lecture's clock waits while its video loads, so a slow machine only turns the page later:
-# before 3 s the page is green for sure, and a few seconds after, blue.
+# Each run plays until what it checks has come, however slowly the machine draws it, and saves the
+# window then.
+# play_until NAME SCRIPT-LINES ARGS...: lecture play ARGS running those lines, then saving NAME.png.
+play_until() {
+  local name=$1 lines=$2
+  shift 2
+  printf '%s\nscreenshot %s\n' "$lines" "$work/$name.png" >"$work/$name.txt"
+  "$lecture" play "$@" --script "$work/$name.txt" >"$work/$name.out" 2>"$work/err.txt" ||
+    { cat "$work/err.txt" "$work/$name.out"; exit 1; }
+}
+# The turned page, and the video beside it.
+turned="ui wait PanelLecture colour $blue
+ui wait suiPanelVideo colour $red 0.5"
 
-# The document itself, packed beside it for the run and removed after.
-"$lecture" play "$work/lesson/lesson.xml" --seconds 2.5 --screenshot "$work/early.png" 2>"$work/err.txt" ||
-  { cat "$work/err.txt"; exit 1; }
+# The document itself, packed beside it for the run and removed after: its first page comes,
+# however slowly it is drawn.
+play_until early "ui wait PanelLecture colour $green" "$work/lesson/lesson.xml"
 # shellcheck disable=SC2086
 colour "$work/early.png" $pages $green 0.9
 [ -z "$(find "$work/lesson" -name '.lecture-*')" ] || { echo "the packed copy was left behind"; exit 1; }
 
 # A packed courseware: the page has turned, the video plays beside it.
 "$lecture" pack "$work/lesson/lesson.xml" "$work/lesson/lesson.kcw"
-"$lecture" play "$work/lesson/lesson.kcw" --seconds 10 --screenshot "$work/late.png" 2>"$work/err.txt" ||
-  { cat "$work/err.txt"; exit 1; }
+play_until late "$turned" "$work/lesson/lesson.kcw"
 # shellcheck disable=SC2086
 colour "$work/late.png" $pages $blue 0.9
 # shellcheck disable=SC2086
@@ -75,8 +86,7 @@ colour "$work/late.png" $video_area $red 0.9
 
 # Every Play shows the lecture full screen: the page covers the screen, the video sits in a box at
 # its bottom left corner.
-"$lecture" play "$work/lesson/lesson.kcw" --show-mode 1 --seconds 8 --screenshot "$work/full.png" 2>"$work/err.txt" ||
-  { cat "$work/err.txt"; exit 1; }
+play_until full "$turned" "$work/lesson/lesson.kcw" --show-mode 1
 read -r width height < <(python3 -c "
 import struct; d = open('$work/full.png', 'rb').read(24); print(*struct.unpack('>II', d[16:24]))")
 box=$((width / 5))
@@ -94,8 +104,7 @@ trap 'kill $server 2>/dev/null || true' EXIT
 read -r line <"$work/server.out"
 port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' <<<"$line")
 [ -n "$port" ] || { echo "no HTTP server: $line"; exit 1; }
-"$lecture" play "http://127.0.0.1:$port/lesson.kcw" --seconds 8 --screenshot "$work/http.png" 2>"$work/err.txt" ||
-  { cat "$work/err.txt"; exit 1; }
+play_until http "$turned" "http://127.0.0.1:$port/lesson.kcw"
 # shellcheck disable=SC2086
 colour "$work/http.png" $video_area $red 0.9
 # shellcheck disable=SC2086

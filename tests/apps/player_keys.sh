@@ -3,6 +3,7 @@
 # keys pause, jump, step through the index, change speed, sound and full screen whatever has the
 # focus, except while a text field is typed in; the transport bar shows it. lecture play comes back
 # next time where it was closed, unless --from-start, or unless that was near the end.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1 src=$2 work=$3/player_keys
 media=$(realpath "$3/../../test-media")

@@ -4,6 +4,9 @@
 # the video in its small window (dragged by its title, widened by its right strip, closed), the
 # screen and the video are restored and maximised, the splitter widens the video column and the
 # bottom bar moves it to the left. Coordinates in the checks are those of the 958 x 713 window.
+# The viewer lights a button while the pointer is over it by asking the display where the pointer
+# is: this test moves the pointer of an X server of its own, and Wayland lets no program move it.
+# display: x11 private
 set -euo pipefail
 lecture=$1 src=$2 work=$3/viewer_buttons
 rm -rf "$work" && mkdir -p "$work"

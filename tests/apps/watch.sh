@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # lecture watch: wrong arguments are refused; a live broadcast whose screen comes over multicast is
-# shown and captured headless inside a private network namespace (skipped where not permitted).
+# shown and captured inside a private network namespace (skipped where not permitted).
+# display: x11 wayland
 set -euo pipefail
 lecture=$1 src=$2 work=$3/watch
 rm -rf "$work" && mkdir -p "$work"
@@ -17,7 +18,7 @@ fi
 
 broadcast_prepare "$src" "$work"
 cat >"$work/run.sh" <<'SH'
-QT_QPA_PLATFORM=offscreen "$1" watch --config "$2/LivingBr.xml" --mode 1 --seconds 3 --screenshot "$2/watch.png"
+"$1" watch --config "$2/LivingBr.xml" --mode 1 --seconds 3 --screenshot "$2/watch.png"
 SH
 broadcast_run "$work" 6 "$work/run.sh" "$lecture" "$work"
 [ -s "$work/watch.png" ] || { echo "no screenshot"; exit 1; }

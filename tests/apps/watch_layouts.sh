@@ -2,6 +2,7 @@
 # lecture watch --skin, --video-align and --mode with a live broadcast: what a person sees in the
 # viewer's window. Coordinates are those of the 958 x 713 window: the title bar is 35 high, the
 # frame strips 8 (left) and 9 (right), the bottom bar 34; the video column is 245 wide.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1 src=$2 work=$3/watch_layouts
 rm -rf "$work" && mkdir -p "$work"
@@ -19,7 +20,7 @@ lecture=$1 work=$2
 watch() {
   local name=$1
   shift
-  QT_QPA_PLATFORM=offscreen "$lecture" watch --config "$work/LivingBr.xml" --seconds 2.5 \
+  "$lecture" watch --config "$work/LivingBr.xml" --seconds 2.5 \
     --screenshot "$work/$name.png" "$@" 2>"$work/$name.err" || { cat "$work/$name.err"; exit 1; }
 }
 watch skin0

@@ -2,6 +2,7 @@
 # lecture watch and lecture host with a live broadcast over HTTP, as a person sees it: the teacher's
 # screen picture beside the teacher's video (both fetched from a loopback server), and a stretched
 # screen picture that follows the window when the host makes it larger.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1 src=$2 work=$3/watch_live
 media=$(realpath "$3/../../test-media")

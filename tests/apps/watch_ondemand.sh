@@ -3,6 +3,7 @@
 # screen shows the index entry that is due at its position, whether the index is a file, a file:///
 # address or a compressed index over HTTP; a page entry shows the page; an index that cannot be read
 # leaves the screen empty while the video plays; media no engine here can play is refused.
+# display: x11 wayland
 set -euo pipefail
 lecture=$1 src=$2 work=$3/watch_ondemand
 media=$(realpath "$3/../../test-media")

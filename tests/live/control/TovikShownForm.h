@@ -1,5 +1,5 @@
 #pragma once
-// The viewer's form on its own, shown offscreen and running in virtual time, for what a person does
+// The viewer's form on its own, shown on the display and running in virtual time, for what a person does
 // with the mouse: lecture::MouseMove, MouseClick and MouseDrag (the pointer comes over a widget
 // first) and the hover check that follows the pointer.
 #include <gtest/gtest.h>

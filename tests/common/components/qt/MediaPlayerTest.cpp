@@ -1,4 +1,4 @@
-// Both media player components on the real engine, playing the generated media.
+// Both media player components on the real engine, playing the generated media on the display.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>

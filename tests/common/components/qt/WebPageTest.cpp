@@ -1,4 +1,4 @@
-// The web page component on Qt WebEngine, showing the generated pages offscreen.
+// The web page component on Qt WebEngine, showing the generated pages on the display.
 #include <gtest/gtest.h>
 
 #include <QWidget>

@@ -11,6 +11,7 @@
 #include "live/screen/ui/ScreenArea.h"
 #include "tests/live/screen/PictureFiles.h"
 #include "tests/support/FakeWebPage.h"
+#include "tests/support/QtTestApp.h"
 
 namespace tovik {
 namespace {
@@ -103,7 +104,11 @@ TEST_F(ScreenAreaTest, AStretchedPictureIsRedrawnAtTheNewSizeWhenTheAreaResizes)
   EXPECT_EQ(Area->ScrollBoxScreen->horizontalScrollBar()->maximum(), 0);
 
   Area->resize(600, 450);  // the block becomes 48 x 72
-  QApplication::processEvents();
+  // A window's new size comes back from the display server, whenever it answers, and the picture
+  // is drawn again at it.
+  lecture::WaitFor([&] {
+    return box->size() == QSize(600, 450) && Near(Shown({40, 60}), kYellow) && Near(Shown({590, 440}), kBlue);
+  });
   EXPECT_EQ(box->size(), QSize(600, 450));
   EXPECT_TRUE(Near(Shown({40, 60}), kYellow));
   EXPECT_TRUE(Near(Shown({590, 440}), kBlue));

@@ -1,4 +1,4 @@
-// The stream views on the real web and media engines, offscreen, with the real play clock: a
+// The stream views on the real web and media engines on the display, with the real play clock: a
 // generated courseware whose slide is a frame set counting clicks on its first frame, beside a
 // generated video.
 #include <gtest/gtest.h>
