@@ -204,7 +204,7 @@ void BM_CpuPerPlayingSecondGstLaunch(benchmark::State& state) {
   const std::string file = MediaFile("bench-1080p-short.mp4", PlaySeconds);
   // gst-launch joins its arguments into one description, so the sinks' own descriptions are quoted.
   const std::string sink =
-      std::string("video-sink=\"appsink caps=") + PictureCaps + " max-buffers=1 drop=true\"";
+      std::string("video-sink=\"appsink caps=") + PictureCaps + " max-buffers=1 drop=true wait-on-eos=false\"";
   for (auto _ : state) {
     const pid_t child = fork();
     if (child == 0) {
