@@ -80,16 +80,22 @@ void TControlWindow::Release() {
   FForm = nullptr;
 }
 
-QImage GrabWindow(QWidget& window) {
+QWidget* CoveringWindow(const QWidget& window) {
   // A full-screen window of the program (the lecture full screen, a video full screen) covers the
-  // screen, and with it the window.
-  QWidget* shown = &window;
-  // The window manager may hold back the full-screen state while the window already covers the
-  // screen, so covering counts as well.
+  // screen, and with it the window. The window manager may hold back the full-screen state while
+  // the window already covers the screen, so covering counts as well.
+  QWidget* covering = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (top != &window && top->isVisible() &&
-        (top->isFullScreen() || top->geometry().contains(window.geometry())))
-      shown = top;
+        (top->isFullScreen() || top->frameGeometry().contains(window.frameGeometry())))
+      covering = top;
+  return covering;
+}
+
+QImage GrabWindow(QWidget& window) {
+  QWidget* shown = &window;
+  if (window.isWindow())
+    if (QWidget* covering = CoveringWindow(window)) shown = covering;
   // The video is painted by an ordinary widget, so the window's own picture holds its frame.
   return shown->grab().toImage();
 }

@@ -54,6 +54,9 @@ class TControlWindow : public QWidget {
   QWidget* FForm = nullptr;
 };
 
+// The program's window that covers window (a full screen over it), or nullptr.
+QWidget* CoveringWindow(const QWidget& window);
+
 // The window as a person sees it (or the program's full-screen window that covers it): the
 // widgets' own drawing, with the current frame of every video on it painted where the video shows
 // (a video draws into a window of its own, which the widgets' drawing leaves out).

@@ -373,16 +373,11 @@ struct RLook {
   }
 };
 
-// The widget as a person sees it, the current frame of its videos drawn in (GrabWindow); nothing
-// when a full-screen window of the program covers it.
+// The widget as a person sees it, its videos' frames included; nothing when a full-screen window
+// of the program covers it.
 QImage Seen(QWidget* widget) {
-  QWidget* window = widget->window();
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (!top->isVisible() || !top->isFullScreen()) continue;
-    if (top != window) return {};
-    return GrabWindow(*window).copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
-  }
-  return GrabWindow(*widget);
+  if (QWidget* covering = CoveringWindow(*widget->window()); covering && covering != widget->window()) return {};
+  return widget->grab().toImage();
 }
 
 RLook LookOf(QWidget* widget, bool picture) {

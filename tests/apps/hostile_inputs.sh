@@ -63,8 +63,9 @@ sums > before.sums
 
 file_tools_kib=$((200 * 1024))
 viewer_kib=$((600 * 1024))
-# The 256 MiB bound of a courseware body, and the program around it.
-endless_kib=$(((256 + 160) * 1024))
+# The 256 MiB bound of a courseware body, and the program around it (on a display server with its
+# web engine up to 200 MiB).
+endless_kib=$(((256 + 200) * 1024))
 # name | expected status | message (extended regex, standard error) | seconds | KiB | command...
 # Seconds count from the program's start, Qt's set-up included: the silent server's case must end
 # near its --seconds 2, far below the minute a blocking fetch would take.

@@ -147,6 +147,9 @@ ui click MarkList 0
 key Space
 ui read TransportPlay
 key F
+# The window manager takes the window full screen in its own time, often before a line could
+# start watching for it: the window is given that time.
+wait 2000
 screenshot $work/full.png
 key Escape
 screenshot $work/normal.png
@@ -213,6 +216,9 @@ key PageDown
 wait 600
 ui read LabelProgress
 key F
+# The window manager takes the window full screen in its own time, often before a line could
+# start watching for it: the window is given that time.
+wait 2000
 screenshot $work/watch-full.png
 key Escape
 screenshot $work/watch-normal.png
