@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +29,7 @@
 
 #include "apps/lecture/ReadyProgram.h"
 #include "common/com/ScriptCall.h"
+#include "common/platform/EventWait.h"
 #include "common/ui/UserInput.h"
 
 namespace lecture {
@@ -310,22 +309,6 @@ struct RPlace {
   QRect Rect;
   WId Window = 0;
 };
-
-// Runs the event loop until done() holds, at most boundMs; returns done().
-bool RunEventsUntil(const std::function<bool()>& done, long boundMs) {
-  QElapsedTimer waited;
-  waited.start();
-  QEventLoop loop;
-  QTimer tick;
-  // Wakes the loop when nothing else happens, so that the bound is seen.
-  QObject::connect(&tick, &QTimer::timeout, &loop, [] {});
-  tick.start(10);
-  while (!done()) {
-    if (waited.elapsed() >= boundMs) return done();
-    loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 // Waits until the display shows widget's window: a window is shown some time after show() (the
 // window manager maps it, the compositor exposes it).

@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "common/platform/EventWait.h"
+
 namespace lecture {
 
 class TQtTestEnvironment : public ::testing::Environment {
@@ -41,18 +43,7 @@ class TQtTestEnvironment : public ::testing::Environment {
 
 // Runs the event loop until Done() holds or DeadlineMs has passed; returns Done().
 inline bool WaitFor(const std::function<bool()>& Done, int DeadlineMs = 60000) {
-  QElapsedTimer waited;
-  waited.start();
-  QEventLoop loop;
-  QTimer tick;
-  // Wakes the loop even when nothing else happens, so the deadline is seen.
-  QObject::connect(&tick, &QTimer::timeout, &loop, [] {});
-  tick.start(10);
-  while (!Done()) {
-    if (waited.elapsed() >= DeadlineMs) return Done();
-    loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return true;
+  return RunEventsUntil(Done, DeadlineMs);
 }
 
 // Where the build put the generated test media and pages.
