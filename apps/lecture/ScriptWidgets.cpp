@@ -359,7 +359,8 @@ struct RLook {
 // The widget as a person sees it, its videos' frames included; nothing when a full-screen window
 // of the program covers it.
 QImage Seen(QWidget* widget) {
-  if (QWidget* covering = CoveringWindow(*widget->window()); covering && covering != widget->window()) return {};
+  if (QWidget* covering = CoveringWindow(*widget->window()); covering && covering != widget->window())
+    return {};
   return widget->grab().toImage();
 }
 

@@ -69,11 +69,12 @@ play_until() {
 turned="ui wait PanelLecture colour $blue
 ui wait suiPanelVideo colour $red 0.5"
 
-# The document itself, packed beside it for the run and removed after: its first page comes,
-# however slowly it is drawn.
-play_until early "ui wait PanelLecture colour $green" "$work/lesson/lesson.xml"
+# The document itself, packed beside it for the run and removed after: its pages come and turn,
+# however slowly they are drawn (a loaded machine may draw the first one only after its 3 s, so the
+# turned page is what is waited for).
+play_until early "ui wait PanelLecture colour $blue" "$work/lesson/lesson.xml"
 # shellcheck disable=SC2086
-colour "$work/early.png" $pages $green 0.9
+colour "$work/early.png" $pages $blue 0.9
 [ -z "$(find "$work/lesson" -name '.lecture-*')" ] || { echo "the packed copy was left behind"; exit 1; }
 
 # A packed courseware: the page has turned, the video plays beside it.

@@ -147,11 +147,12 @@ ui click MarkList 0
 key Space
 ui read TransportPlay
 key F
-# The window manager takes the window full screen in its own time, often before a line could
-# start watching for it: the window is given that time.
+# The window manager takes the window full screen, and gives it back, in its own time, often
+# before a line could start watching for it: the window is given that time.
 wait 2000
 screenshot $work/full.png
 key Escape
+wait 2000
 screenshot $work/normal.png
 SCRIPT
 play focus --from-start
@@ -216,11 +217,12 @@ key PageDown
 wait 600
 ui read LabelProgress
 key F
-# The window manager takes the window full screen in its own time, often before a line could
-# start watching for it: the window is given that time.
+# The window manager takes the window full screen, and gives it back, in its own time, often
+# before a line could start watching for it: the window is given that time.
 wait 2000
 screenshot $work/watch-full.png
 key Escape
+wait 2000
 screenshot $work/watch-normal.png
 SCRIPT
 XDG_CONFIG_HOME=$work/config "$lecture" watch --media "$media/green.mkv" --index "$work/ondemand/index.xml" \

@@ -419,8 +419,9 @@ void TGstMediaEngine::Play() {
   }
   if (FTarget != EState::Playing) FReachedPlaying = false;
   FTarget = EState::Playing;
-  if (FPrerolled && FPendingSeekNs < 0 && FSeekTargetNs < 0 && FBufferingPercent >= 100) {
-    // A prerolled pipeline holds what it needs: it plays at once, with nothing to wait for.
+  if (FPrerolled && FPendingSeekNs < 0 && FBufferingPercent >= 100) {
+    // A prerolled pipeline holds what it needs (a seek within it takes a moment of its own): it
+    // plays at once, with nothing to wait for.
     FReachedPlaying = true;
     SetPipelineState(GST_STATE_PLAYING);
   } else if (!FPrerolled)
