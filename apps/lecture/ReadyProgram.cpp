@@ -83,11 +83,13 @@ void TControlWindow::Release() {
 QWidget* CoveringWindow(const QWidget& window) {
   // A full-screen window of the program (the lecture full screen, a video full screen) covers the
   // screen, and with it the window. The window manager may hold back the full-screen state while
-  // the window already covers the screen, so covering counts as well.
+  // the window already covers the screen, so covering counts as well, and so does a window that
+  // says it covers the screen ("coversScreen") while a compositor has yet to confirm it.
   QWidget* covering = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (top != &window && top->isVisible() &&
-        (top->isFullScreen() || top->frameGeometry().contains(window.frameGeometry())))
+        (top->isFullScreen() || top->property("coversScreen").toBool() ||
+         top->frameGeometry().contains(window.frameGeometry())))
       covering = top;
   return covering;
 }

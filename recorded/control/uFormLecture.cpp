@@ -28,6 +28,9 @@ void TFormLecture::ShowFullScreen() {
   showFullScreen();
   raise();
   activateWindow();
+  // Said at once: a compositor confirms the full-screen state and size in its own time, and what
+  // grabs the screen meanwhile must know which window covers it.
+  setProperty(kCoversScreen, true);
 }
 
 void TFormLecture::FloatPanel() {
@@ -37,6 +40,7 @@ void TFormLecture::FloatPanel() {
 }
 
 void TFormLecture::RestorePanel() {
+  setProperty(kCoversScreen, false);
   const bool shown = isVisible();
   TFormFloating::RestorePanel();
   if (shown) SizePanelVideo->hide();

@@ -9,6 +9,10 @@
 
 namespace kalvora {
 
+// The property a window of the program holds while it covers the screen (the programs' screenshots
+// read it).
+inline constexpr const char* kCoversScreen = "coversScreen";
+
 class TFormLecture : public TFormFloating {
  public:
   TFormLecture();

@@ -66,6 +66,8 @@ void TQtVideoWidget::SetFullScreen(bool Value) {
   FFullScreen->SetFit(true);
   FFullScreen->SetFrame(FFrame);
   FFullScreen->showFullScreen();
+  // Said at once, as the lecture's full screen says it: a compositor confirms the state later.
+  FFullScreen->setProperty("coversScreen", true);
   FFullScreen->setFocus();
 }
 
