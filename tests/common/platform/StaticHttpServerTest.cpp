@@ -437,6 +437,12 @@ void RaiseDescriptorLimit() {
 // What the server promises under load: whatever 300 clients trickling their heads a byte every
 // 3 s and 256 idle connections do, each normal request is answered within a second.
 TEST(StaticHttpServer, AnswersNormalRequestsWhileSlowAndIdleClientsHoldConnections) {
+#if defined(__SANITIZE_THREAD__)
+  // Under the thread sanitizer every one of the 556 connection threads runs many times slower, so
+  // the one-second answer this test holds the server to says nothing about the server; its threads
+  // are checked for races by the other tests of this file.
+  GTEST_SKIP() << "a bound on answer time, not measurable under the thread sanitizer";
+#endif
   RaiseDescriptorLimit();
   test::TTempDir temp;
   temp.Write("a.txt", "hello");
