@@ -605,15 +605,7 @@ void TGstMediaEngine::Handle(GstMessage* Message, unsigned Opening) {
     }
     case GST_MESSAGE_EOS:
       // At the end the player stands stopped at the start, as the platform's players do.
-      FTarget = EState::Stopped;
-      SetPipelineState(GST_STATE_READY);
-      FPrerolled = false;
-      FReachedPlaying = false;
-      FStoppedPosition = 0;
-      FLastPositionNs = 0;
-      FSeekTargetNs = -1;
-      FPendingSeekNs = -1;
-      FRateDirty = FRate != 1;
+      Stop();
       break;
     case GST_MESSAGE_STATE_CHANGED: {
       if (GST_MESSAGE_SRC(Message) != GST_OBJECT(playbin)) return;
