@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "apps/lecture/HostScript.h"
+#include "apps/lecture/ModalAnswers.h"
 #include "apps/lecture/ViewerWindow.h"
 #include "common/com/ComError.h"
 #include "common/platform/QtScheduler.h"
@@ -54,6 +55,10 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
 
   // Armed before the start, which may wait on the network with the window alive.
   TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, command);
+  // A scripted run has nobody to read a box the start opens (the configuration cannot be had):
+  // it is printed and closed, so that the run ends instead of waiting for a person.
+  std::optional<TModalAnswers> unattended;
+  if (script) unattended.emplace([] { return std::string(); });
   try {
     around->SetBusy("Starting");
     CallMethod(viewer.Get(), u"Start");
@@ -70,6 +75,7 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
     std::fprintf(stderr, "lecture %s: the viewing could not start: %s\n", name, e.what());
     status = 1;
   }
+  unattended.reset();
   if (status == 0) {
     if (!RunStartedProgram(run, script.get(), viewer.Get(), window, command)) status = 1;
     // The script's last line ran or the window was closed: nothing the control still waits on
