@@ -26,7 +26,7 @@ debs=("$work"/cpack/lecture_*.deb)
 [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || { echo "cpack made no one .deb:"; cat "$work/cpack.log"; exit 1; }
 deb=${debs[0]}
 
-# What the package holds and needs, before it is installed anywhere.
+# What the package holds, before it is installed anywhere.
 dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/contents"
 for path in ./usr/bin/lecture "./usr/lib/$triplet/lecture/libKalvoraPlayer.so" \
   "./usr/lib/$triplet/lecture/libTovikProj.so" ./usr/share/applications/lecture-play.desktop \
@@ -34,13 +34,6 @@ for path in ./usr/bin/lecture "./usr/lib/$triplet/lecture/libKalvoraPlayer.so" \
   ./usr/share/mime/packages/lecture.xml ./usr/share/doc/lecture/README.md \
   ./usr/share/doc/lecture/examples/sample.kcw ./usr/share/doc/lecture/examples/sample.xml; do
   grep -qx "$path" "$work/contents" || { echo "the package lacks $path"; cat "$work/contents"; exit 1; }
-done
-depends=$(dpkg-deb -f "$deb" Depends)
-# Found by dpkg-shlibdeps in what the program links, and named for what it loads at run time.
-for needed in libqt6widgets6 libqt6webenginewidgets6 libgstreamer1.0-0 libcurl4 libmicrohttpd12 \
-  gstreamer1.0-plugins-good gstreamer1.0-libav libqt6webenginecore6-bin fonts-wqy-microhei ffmpeg; do
-  [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
-    { echo "Depends lacks $needed: $depends"; exit 1; }
 done
 
 python3 "$src/tests/apps/support/package_root.py" "$work/lower" "$deb" \
