@@ -42,7 +42,7 @@ root=$work/root
 mkdir -p "$root" "$work/upper" "$work/overlay"
 mount -t overlay lecture-package-root -o "lowerdir=$work/lower,upperdir=$work/upper,workdir=$work/overlay" "$root"
 for system in dev proc sys; do mount --rbind "/$system" "$root/$system"; done
-mkdir -p -m 700 "$root/run/user/0"
+mkdir -p "$root/run/user" && mkdir -m 700 "$root/run/user/0"
 display=()
 if [ "$LECTURE_DISPLAY" = x11 ]; then
   mkdir -p "$root/tmp/.X11-unix"
