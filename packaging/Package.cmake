@@ -20,10 +20,13 @@ set(CPACK_PACKAGE_NAME lecture)
 set(CPACK_PACKAGE_VENDOR "Lecture developers")
 set(CPACK_PACKAGE_CONTACT "Lecture developers <lecture@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewers for recorded and broadcast classroom lectures")
-set(CPACK_PACKAGE_DESCRIPTION "KalvoraPlayer plays a packaged recorded lecture (a courseware): its \
-video, pages, slides and index on one time line. TovikProj shows a broadcast lecture: the teacher's \
-screen beside the teacher's video, live or on demand. The lecture command hosts both, packs and \
-inspects coursewares, casts and serves a broadcast, and shows a self-contained demonstration.")
+# Debian shows the description in lines of its own; CPack indents each line of this text.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "KalvoraPlayer plays a packaged recorded lecture (a courseware): its video,\n"
+  "pages, slides and index on one time line. TovikProj shows a broadcast\n"
+  "lecture: the teacher's screen beside the teacher's video, live or on demand.\n"
+  "The lecture command hosts both, packs and inspects coursewares, casts and\n"
+  "serves a broadcast, and shows a self-contained demonstration.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
