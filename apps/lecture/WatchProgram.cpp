@@ -1,5 +1,6 @@
 #include "apps/lecture/WatchProgram.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -55,7 +56,7 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
   // Armed before the start, which may wait on the network with the window alive.
   TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, command);
   try {
-    around->SetBusy("Starting");
+    around->SetBusy(QCoreApplication::translate("lecture", "Starting").toStdString());
     CallMethod(viewer.Get(), u"Start");
     around->SetBusy("");
     if (!o.Config.empty() && !NamesMediaOrScreen(viewer.Get())) {

@@ -23,7 +23,8 @@ QPushButton* TCaptionPanel::AddCaptionButton(const QString& name, const QString&
   auto* button = new QPushButton(text, this);
   button->setObjectName(name);
   button->setFixedSize(ButtonSize, ButtonSize);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab, never taken by a click: a click leaves the focus where the viewer's keys act.
+  button->setFocusPolicy(Qt::TabFocus);
   button->setStyleSheet("padding: 0; font-size: 9px;");
   FButtons.emplace_back(button, fromRight);
   PlaceButtons();
