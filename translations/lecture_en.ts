@@ -287,6 +287,18 @@
         <source>stop</source>
         <translation>stop</translation>
     </message>
+    <message>
+        <source>video left</source>
+        <translation>Video left</translation>
+    </message>
+    <message>
+        <source>video right</source>
+        <translation>Video right</translation>
+    </message>
+    <message>
+        <source>skin</source>
+        <translation>Skin</translation>
+    </message>
 </context>
 <context>
     <name>TransportBar</name>
