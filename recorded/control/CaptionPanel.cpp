@@ -24,7 +24,7 @@ QPushButton* TCaptionPanel::AddCaptionButton(const QString& name, const QString&
   button->setObjectName(name);
   button->setFixedSize(ButtonSize, ButtonSize);
   // Reached by Tab, never taken by a click: a click leaves the focus where the viewer's keys act.
-  button->setFocusPolicy(Qt::TabFocus);
+  button->setFocusPolicy(Qt::NoFocus);
   button->setStyleSheet("padding: 0; font-size: 9px;");
   FButtons.emplace_back(button, fromRight);
   PlaceButtons();
