@@ -23,7 +23,6 @@ QPushButton* TCaptionPanel::AddCaptionButton(const QString& name, const QString&
   auto* button = new QPushButton(text, this);
   button->setObjectName(name);
   button->setFixedSize(ButtonSize, ButtonSize);
-  // Reached by Tab, never taken by a click: a click leaves the focus where the viewer's keys act.
   button->setFocusPolicy(Qt::NoFocus);
   button->setStyleSheet("padding: 0; font-size: 9px;");
   FButtons.emplace_back(button, fromRight);
