@@ -3,6 +3,8 @@
 # ${CMAKE_INSTALL_LIBDIR}/lecture beside its own bin folder, whatever the prefix.
 install(TARGETS lecture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS KalvoraPlayer TovikProj LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/lecture)
+# The interface's translations, where the program looks for them: beside the libraries.
+install(FILES ${LECTURE_QM_FILES} DESTINATION ${CMAKE_INSTALL_LIBDIR}/lecture/translations)
 
 # Desktop entries of the two viewers, their icon and the file types they open.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/share/applications ${CMAKE_SOURCE_DIR}/share/icons

@@ -274,6 +274,9 @@ std::vector<std::string> Reading(QWidget* widget, const std::string& name) {
     Print(name + " = " + text(label->text()));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     Print(name + " = " + text(Plain(button->text())));
+  } else if (!widget->accessibleName().isEmpty()) {
+    // A picture control reads as what a screen reader says of it.
+    Print(name + " = " + text(widget->accessibleName()));
   } else {
     Print(name + " = " + text(widget->windowTitle()));
   }

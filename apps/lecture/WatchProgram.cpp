@@ -1,5 +1,6 @@
 #include "apps/lecture/WatchProgram.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -60,7 +61,7 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
   std::optional<TModalAnswers> unattended;
   if (script) unattended.emplace([] { return std::string(); });
   try {
-    around->SetBusy("Starting");
+    around->SetBusy(QCoreApplication::translate("lecture", "Starting").toStdString());
     CallMethod(viewer.Get(), u"Start");
     around->SetBusy("");
     if (!o.Config.empty() && !NamesMediaOrScreen(viewer.Get())) {

@@ -1,6 +1,7 @@
 // The viewer's media players: making the player of the current kind, opening, volume, mute,
 // seeking, the position display, the players' events and the two timers that watch them. Every
 // operation looks at ActivePlayer first and then at the kind; one that finds no player does nothing.
+#include <QCoreApplication>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -253,7 +254,7 @@ void TTovik::BufferingChanged(bool start) {
   // for the media.
   if (StartsWithNoCase(ScreenAddress, "FILE:///")) {
     FTimerKel->SetEnabled(!start);
-    LabelStatus->setText("playing...");
+    LabelStatus->setText(QCoreApplication::translate("Tovik", "playing..."));
   } else if (StartsWithNoCase(ScreenAddress, "HTTP://")) {
     FTimerKel->SetEnabled(!start);
     FTimerCheckPlayStatus->SetEnabled(start);
@@ -264,10 +265,11 @@ void TTovik::TimerCheckPlayStatusTimer() {
   if (!HasPlayer()) return;
   const int progress =
       PlayerKind == 0 ? MediaPlayerControl->GetBufferingProgress() : WmpControl->GetBufferingProgress();
-  if (FPlayState == 2 || FPlayState == 3) LabelStatus->setText(QString("buffering...%1%").arg(progress));
+  if (FPlayState == 2 || FPlayState == 3)
+    LabelStatus->setText(QCoreApplication::translate("Tovik", "buffering...%1%").arg(progress));
   if (progress > 90) {
     FTimerCheckPlayStatus->SetEnabled(false);
-    LabelStatus->setText("playing...");
+    LabelStatus->setText(QCoreApplication::translate("Tovik", "playing..."));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "live/control/TovikSkins.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -470,18 +471,20 @@ QPixmap Draw(const QString& base, QSize size, int skin) {
       {"Img_Single_LeftDown", [&] { return StripPicture(size, skin, Qt::BottomEdge); }},
       {"Img_Single_DownFit", [&] { return StripPicture(size, skin, Qt::BottomEdge); }},
       {"Img_Single_RightDown", [&] { return StripPicture(size, skin, Qt::BottomEdge); }},
-      {"TSImg_Sturcture_Show", [&] { return BarButton(size, skin, "index", IconIndex); }},
+      {"TSImg_Sturcture_Show",
+       [&] { return BarButton(size, skin, QCoreApplication::translate("Tovik", "index"), IconIndex); }},
       {"TSImg_Video_Left",
        [&] {
-         return BarButton(size, skin, "video left",
+         return BarButton(size, skin, QCoreApplication::translate("Tovik", "video left"),
                           [](QPainter& p, QRectF r, const QColor& ink) { IconColumn(p, r, ink, true); });
        }},
       {"TSImg_Video_Right",
        [&] {
-         return BarButton(size, skin, "video right",
+         return BarButton(size, skin, QCoreApplication::translate("Tovik", "video right"),
                           [](QPainter& p, QRectF r, const QColor& ink) { IconColumn(p, r, ink, false); });
        }},
-      {"TSImg_Skin_Type", [&] { return BarButton(size, skin, "skin", IconSkin); }},
+      {"TSImg_Skin_Type",
+       [&] { return BarButton(size, skin, QCoreApplication::translate("Tovik", "skin"), IconSkin); }},
       {"TSImg_Video_Full", [&] { return TitleButton(size, GlyphFull); }},
       {"TSImg_Video_Max", [&] { return TitleButton(size, GlyphMax); }},
       {"TSImg_Scr_Max", [&] { return TitleButton(size, GlyphMax); }},

@@ -1,6 +1,7 @@
 // The two transport strips: the docked one under the video and the single-video window's. Both
 // do the same: a button of one acts for both, and the knobs of a track move together. Buttons only
 // ask the player; the state changes when the player reports it.
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -91,7 +92,7 @@ void TTovik::TSImg_PauseClick() {
 }
 
 void TTovik::TSImg_StopClick() {
-  LabelStatus->setText("stop");
+  LabelStatus->setText(QCoreApplication::translate("Tovik", "stop"));
   if (SessionState == ssLive) {
     StopSession(*this, FBroadCastType);
     return;
