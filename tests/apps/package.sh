@@ -122,4 +122,10 @@ for what in "the slide's first point F08A24 0.001" "the teacher's board in the v
   awk -v g="$got" -v l="$limit" 'BEGIN { exit !(g > l) }' ||
     { echo "${what% * *}: share $got of $colour, expected above $limit (see $work/lesson.png)"; exit 1; }
 done
+# The installed translation: under an English locale the player's captions are English.
+printf 'ui read suiPanelVideoCaption\n' >"$root/tmp/caption.txt"
+in_root env LANG=en_US.UTF-8 "${viewer[@]}" --script /tmp/caption.txt >"$work/caption.out" 2>"$work/caption.err" ||
+  { echo "the installed lecture demo failed:"; cat "$work/caption.err"; exit 1; }
+grep -qxF 'suiPanelVideoCaption = "Video"' "$work/caption.out" ||
+  { echo "no English caption from the installed program:"; cat "$work/caption.out"; exit 1; }
 echo "package: ok, $(basename "$deb") in $(grep -o '[0-9]* packages' "$work/root.log")"
