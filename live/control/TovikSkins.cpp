@@ -470,18 +470,18 @@ QPixmap Draw(const QString& base, QSize size, int skin) {
       {"Img_Single_LeftDown", [&] { return StripPicture(size, skin, Qt::BottomEdge); }},
       {"Img_Single_DownFit", [&] { return StripPicture(size, skin, Qt::BottomEdge); }},
       {"Img_Single_RightDown", [&] { return StripPicture(size, skin, Qt::BottomEdge); }},
-      {"TSImg_Sturcture_Show", [&] { return BarButton(size, skin, "index", IconIndex); }},
+      {"TSImg_Sturcture_Show", [&] { return BarButton(size, skin, SkinCaption(base), IconIndex); }},
       {"TSImg_Video_Left",
        [&] {
-         return BarButton(size, skin, "video left",
+         return BarButton(size, skin, SkinCaption(base),
                           [](QPainter& p, QRectF r, const QColor& ink) { IconColumn(p, r, ink, true); });
        }},
       {"TSImg_Video_Right",
        [&] {
-         return BarButton(size, skin, "video right",
+         return BarButton(size, skin, SkinCaption(base),
                           [](QPainter& p, QRectF r, const QColor& ink) { IconColumn(p, r, ink, false); });
        }},
-      {"TSImg_Skin_Type", [&] { return BarButton(size, skin, "skin", IconSkin); }},
+      {"TSImg_Skin_Type", [&] { return BarButton(size, skin, SkinCaption(base), IconSkin); }},
       {"TSImg_Video_Full", [&] { return TitleButton(size, GlyphFull); }},
       {"TSImg_Video_Max", [&] { return TitleButton(size, GlyphMax); }},
       {"TSImg_Scr_Max", [&] { return TitleButton(size, GlyphMax); }},
@@ -528,6 +528,17 @@ QString BaseName(QString name) {
 }
 
 }  // namespace
+
+QString SkinCaption(const QString& name) {
+  static const std::map<QString, QString> captions = {
+      {"TSImg_Sturcture_Show", "index"},
+      {"TSImg_Video_Left", "video left"},
+      {"TSImg_Video_Right", "video right"},
+      {"TSImg_Skin_Type", "skin"},
+  };
+  auto it = captions.find(BaseName(name));
+  return it != captions.end() ? it->second : QString();
+}
 
 QPixmap SkinPicture(const QString& name, QSize size, int skin, bool lit) {
   if (size.isEmpty()) return {};
