@@ -47,9 +47,11 @@ static TRegisterCommand reg(
      "--mode      0 video only, 1 screen only, anything else both (the default)\n"
      "--media, --index  the recorded media and its index, for on demand: file paths, file:///\n"
      "            or http:// addresses\n"
+     "--stretch   stretch the teacher's screen over its area; without it a picture is shown at\n"
+     "            its own size, or shrunk with its aspect kept when it is larger than the area\n"
      "--seconds   end after S seconds (0 to 86400), whatever the network does;\n"
      "            --screenshot saves the window just before\n"
-     "--script    run a host script (see lecture help host; also key NAME) against the control\n"
+     "--script    run a host script (see lecture help script) against the control\n"
      "            once the viewing started, then end: exit 1 when a line failed\n"
      "Exits 1 when the viewing cannot start (its configuration cannot be had or used).\n\n" +
          std::string(TViewerKeys::Help) +

@@ -66,6 +66,8 @@ TTwoStatusImage* Button(QWidget* parent, const char* name, TAlign align, QSize p
   b->setGeometry(QRect(at, picture));
   b->SetPicture(SkinPicture(name, picture, skin));
   b->SetBKPicture(SkinPicture(name, picture, skin, true));
+  // What its picture reads, for what finds a button by its caption (a host script's ui lines).
+  if (const QString caption = SkinCaption(name); !caption.isEmpty()) b->setProperty("text", caption);
   b->SetAutoSize(flags & kAuto);
   if (flags & kHidden) b->hide();
   if (flags & kHand) b->setCursor(Qt::PointingHandCursor);

@@ -129,6 +129,7 @@ class TTovik : public QWidget, public ISessionHost {
   void ShowScreenOnly() override;
   void ResetVolumeKnobs(bool both) override;
   void AddIndexRows(const std::vector<RIndexRow>& rows) override;
+  void SelectIndexRow(std::int32_t row) override;
   std::uint32_t ShowPosition() override;
   void ShowLiveStatus(const std::string& text) override;
   bool CreatePlayer() override;

@@ -18,7 +18,7 @@ class TScreenArea : public QWidget {
   explicit TScreenArea(QWidget* parent = nullptr);
 
   // The ScrStretch property: stretch pictures over the surface instead of showing them at their
-  // own size with scroll bars.
+  // own size (shrunk to fit, with their aspect kept, when they are larger than the area).
   bool FScrStretch = false;
 
   TScrollBox* ScrollBoxScreen;
@@ -38,6 +38,11 @@ class TScreenArea : public QWidget {
  private:
   void ShowPage(const std::string& type);
   void ShowPicture();
+  bool TooLarge(QSize picture) const;
+  bool ShowingPictureInSession() const;
+
+  QSize FShownSize;      // of the picture shown last
+  bool FFitted = false;  // it was larger than the area, and is shown shrunk to fit
 };
 
 }  // namespace tovik
