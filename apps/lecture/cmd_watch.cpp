@@ -33,6 +33,8 @@ RWatchOptions Parse(const std::vector<std::string>& args) {
       o.VideoAlign = ParseInt(a, value(), 0, 1);
     else if (a == "--stretch")
       o.Stretch = true;
+    else if (a == "--rewind")
+      o.RewindMinutes = ParseInt(a, value(), 0, 120);
     else if (a == "--screenshot")
       o.Screenshot = value();
     else if (a == "--seconds")
@@ -61,10 +63,13 @@ int Watch(const std::vector<std::string>& args) {
 static TRegisterCommand reg(
     {"watch",
      "--config ADDRESS [--mode N] | --media ADDRESS --index ADDRESS  [--skin 0|1] "
-     "[--video-align 0|1] [--stretch] [--seconds S [--screenshot FILE.png]] [--script FILE]",
+     "[--video-align 0|1] [--stretch] [--rewind MINUTES] [--seconds S [--screenshot FILE.png]] [--script "
+     "FILE]",
      "watch a live broadcast or an on-demand lecture in the TovikProj viewer", Watch,
      "--config    the live configuration document: an http:// address or a file\n"
      "--mode      0 video only, 1 screen only, anything else both (the default)\n"
+     "--rewind    live: keep the screen of the last MINUTES (up to 120) to look back at with the\n"
+     "            slider under the video; \"back to live\" or End returns, Backspace goes 10 s back\n"
      "--media, --index  the recorded media and its index, for on demand: file paths, file:///\n"
      "            or http:// addresses\n"
      "--seconds   end after S seconds (0 to 86400), whatever the network does;\n"

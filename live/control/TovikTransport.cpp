@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "live/control/TovikImpl.h"
+#include "live/control/TovikRewind.h"
 
 namespace tovik {
 
@@ -57,6 +58,7 @@ void TTovik::BindTransport() {
                    [this] { FScheduler.Dispatch([this] { ListBoxKelDblClick(); }); });
   FTimerCheckPlayStatus->OnTimer([this] { TimerCheckPlayStatusTimer(); });
   FTimer1->OnTimer([this] { Timer1Timer(); });
+  Rewind = std::make_unique<TTovikRewind>(FScheduler, *PanelScreenCenter, *PanelCtrlTop, *this);
 }
 
 // ---- buttons ----

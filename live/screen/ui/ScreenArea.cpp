@@ -93,6 +93,7 @@ void TScreenArea::ShowPicture() {
     std::lock_guard lock(PictureLock);
     picture = ScreenPicture;
   }
+  if (ChoosePicture) picture = ChoosePicture(picture);
   TDBufPaintBox* box = DBufPaintBoxScreen;
   if (FScrStretch) {
     ScrollBoxScreen->SetAlignClient(true);
