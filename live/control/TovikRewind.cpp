@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextEdit>
@@ -37,6 +38,11 @@ TTovikRewind::TTovikRewind(lecture::IScheduler& scheduler, TScreenArea& area, QW
   FSlider->setObjectName("SliderRewind");
   FSlider->setToolTip(tr("Look back at the teacher's screen (Backspace: 10 s back)"));
   FSlider->setRange(0, 0);
+  // Over the position track, whose knob would show through.
+  QPalette palette = FSlider->palette();
+  palette.setColor(QPalette::Window, strip.palette().color(QPalette::Window));
+  FSlider->setPalette(palette);
+  FSlider->setAutoFillBackground(true);
   FSlider->hide();
   connect(FSlider, &QSlider::valueChanged, this,
           [this](int value) { SetBack(std::uint32_t(-value) * 1000u); });
@@ -135,7 +141,7 @@ void TTovikRewind::Place() {
   const int w = FStrip->width(), h = FStrip->height();
   const int bw = std::min(std::max(FBackToLive->sizeHint().width(), 60), w / 2);
   FBackToLive->setGeometry(w - bw - 2, 3, bw, std::max(h - 6, 10));
-  FSlider->setGeometry(4, 0, std::max(w - bw - 10, 10), h);
+  FSlider->setGeometry(0, 0, std::max(w - bw - 6, 10), h);
 }
 
 void TTovikRewind::ShowControls(bool shown) {
