@@ -39,6 +39,12 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
       PutProperty(viewer.Get(), u"BroadCastType", TVariant(int32_t(0)));
       PutProperty(viewer.Get(), u"FLivingBr", TVariant::FromUtf8(o.Config));
       PutProperty(viewer.Get(), u"mode", TVariant(int32_t(o.Mode)));
+      if (o.RewindMinutes > 0) {
+        RExcepInfo error;
+        auto look = TComPtr<IDispatch>(viewer).As<IViewerControl>(IID_IViewerControl);
+        if (!look || Failed(look->SetRewindMinutes(o.RewindMinutes, &error)))
+          std::fprintf(stderr, "lecture %s: the screen cannot be kept to look back at\n", name);
+      }
     } else {
       PutProperty(viewer.Get(), u"BroadCastType", TVariant(int32_t(1)));
       PutProperty(viewer.Get(), u"URLMedia", TVariant::FromUtf8(o.Media));

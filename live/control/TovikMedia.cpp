@@ -8,6 +8,7 @@
 
 #include "common/components/ComponentFactory.h"
 #include "live/control/TovikImpl.h"
+#include "live/control/TovikRewind.h"
 #include "live/screen/LiveTimeline.h"
 #include "live/screen/PictureLoader.h"
 
@@ -136,7 +137,7 @@ bool TTovik::ApplyMute(bool value) {
 
 // A live stream has no position to show, so the progress text tells how current the screen is.
 void TTovik::ShowLiveStatus(const std::string& text) {
-  const QString shown = QString::fromStdString(text);
+  const QString shown = QString::fromStdString(Rewind ? Rewind->StatusText(text) : text);
   if (LabelProgress->text() != shown) LabelProgress->setText(shown);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "live/control/TovikImpl.h"
+#include "live/control/TovikRewind.h"
 
 namespace tovik {
 
@@ -58,6 +59,7 @@ void TTovik::BindTransport() {
                    [this] { FScheduler.Dispatch([this] { ListBoxKelDblClick(); }); });
   FTimerCheckPlayStatus->OnTimer([this] { TimerCheckPlayStatusTimer(); });
   FTimer1->OnTimer([this] { Timer1Timer(); });
+  Rewind = std::make_unique<TTovikRewind>(FScheduler, *PanelScreenCenter, *PanelCtrlTop, *this);
 }
 
 // ---- buttons ----

@@ -97,6 +97,7 @@ void TScreenArea::ShowPicture() {
     std::lock_guard lock(PictureLock);
     picture = ScreenPicture;
   }
+  if (ChoosePicture) picture = ChoosePicture(picture);
   TDBufPaintBox* box = DBufPaintBoxScreen;
   FShownSize = picture.size();
   // A picture larger than the area is shown whole, shrunk with its aspect kept, rather than cut off

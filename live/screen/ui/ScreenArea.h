@@ -3,6 +3,7 @@
 // surface inside a scroll box, and pages in the web page view laid over it. Only the UI thread
 // draws; everyone else posts WM_SHOWRESOURCE to ScreenWindow, which is this area.
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "common/components/WebPage.h"
@@ -26,6 +27,10 @@ class TScreenArea : public QWidget {
   QWidget* PanelWebBrowser;
   // The web page view inside PanelWebBrowser (made for it as its host window); none until given.
   std::unique_ptr<lecture::IWebPage> WebBrowser;
+
+  // Given the newest picture, the one to draw instead (a look back at the screen); none draws the
+  // newest.
+  std::function<QImage(const QImage& newest)> ChoosePicture;
 
   // Shows the current resource: the picture for type "SCR", otherwise the page.
   void ShowResource();
