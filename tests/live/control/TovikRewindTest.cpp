@@ -43,7 +43,11 @@ class TovikRewindTest : public TovikFormTest {
   QColor Drawn() {
     TDBufPaintBox* box = Form->PanelScreenCenter->DBufPaintBoxScreen;
     std::lock_guard lock(box->CanvasLock());
-    return box->BackCanvas().pixelColor(5, 5);
+    // A picture that fits is drawn at its own size at the top left; one larger than the area is
+    // fitted, centred: the surface's centre is then the picture's.
+    const QImage& canvas = box->BackCanvas();
+    const bool fits = box->width() >= 64 && box->height() >= 48;
+    return fits ? canvas.pixelColor(5, 5) : canvas.pixelColor(box->width() / 2, box->height() / 2);
   }
   void Key(int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
