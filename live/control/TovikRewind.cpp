@@ -37,6 +37,7 @@ TTovikRewind::TTovikRewind(lecture::IScheduler& scheduler, TScreenArea& area, QW
   FSlider = new QSlider(Qt::Horizontal, &strip);
   FSlider->setObjectName("SliderRewind");
   FSlider->setToolTip(tr("Look back at the teacher's screen (Backspace: 10 s back)"));
+  FSlider->setAccessibleName(tr("Look back at the teacher's screen"));
   FSlider->setRange(0, 0);
   // Over the position track, whose knob would show through.
   QPalette palette = FSlider->palette();

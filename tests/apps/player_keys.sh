@@ -116,12 +116,14 @@ expect "[" "$(value TransportSpeed "$out" 2)" "1.75×"
 expect "the bar says why ] did nothing" "$(value TransportStatus "$out")" "speed: 2x is the fastest"
 
 # 2. The clock at 2x: two seconds of waiting move the lecture on by four (at least 3.8; the wait
-#    itself may last longer, never shorter).
+#    itself may last longer, never shorter). The video takes the new rate with a seek of its own,
+#    which a loaded machine may take a while to settle: the clock is read once it has.
 cat >"$work/speed.txt" <<'SCRIPT'
 key ]
 key ]
 key ]
 key ]
+wait 1500
 Position
 wait 2000
 Position
@@ -135,7 +137,7 @@ before=$(value Position "$work/speed.out" 1) after=$(value Position "$work/speed
 #    leaves it.
 cat >"$work/focus.txt" <<SCRIPT
 key Space
-ui read TransportPlay
+ui wait TransportPlay "Play"
 ui click "记事本"
 ui type RichEditNote "a b"
 key Space
@@ -147,7 +149,9 @@ ui read TransportMute
 ui click "索引"
 ui click MarkList 0
 key Space
-ui read TransportPlay
+# The bar follows the player on its own beat: its caption is waited for (and printed) rather than
+# read at once.
+ui wait TransportPlay "Pause"
 key F
 # The window manager takes the window full screen, and gives it back, in its own time, often
 # before a line could start watching for it: the window is given that time.

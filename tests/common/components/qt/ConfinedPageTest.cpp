@@ -60,7 +60,11 @@ const char* const kProbePage = R"(<!DOCTYPE html>
 <html><head><title>start</title></head><body>
 <script>
 var got = {};
-window.addEventListener('message', function (e) { got['frame-' + e.data] = 'read'; });
+var heard = {};
+window.addEventListener('message', function (e) {
+  got['frame-' + e.data] = 'read';
+  if (heard[e.data]) heard[e.data]();
+});
 function request(key, url) {
   return new Promise(function (done) {
     var x = new XMLHttpRequest();
@@ -81,10 +85,14 @@ function picture(key, url) {
     i.src = url;
   });
 }
-function frame(url) {
+// A frame's message may come after its load event: a frame that was read is waited for by its
+// message; one that was refused ends with its load, and a message it might still send is given a
+// moment to come.
+function frame(name, url) {
   return new Promise(function (done) {
+    heard[name] = done;
     var f = document.createElement('iframe');
-    f.onload = function () { done(); };
+    f.onload = function () { setTimeout(done, 300); };
     f.src = url;
     document.body.appendChild(f);
   });
@@ -101,7 +109,7 @@ Promise.all([
   request('xhr-in', 'inside.txt'), request('xhr-out', '../secret.txt'),
   fetched('fetch-in', 'inside.txt'), fetched('fetch-out', '../secret.txt'),
   picture('img-in', 'inside.svg'), picture('img-out', '../secret.svg'),
-  frame('inside.html'), frame('../secret.html'),
+  frame('in', 'inside.html'), frame('out', '../secret.html'),
   socket('ws', 'ws://127.0.0.1:PORT/')
 ]).then(function () {
   document.title = Object.keys(got).sort().map(function (k) { return k + '=' + got[k]; }).join(' ') + ' done';
