@@ -80,6 +80,7 @@ std::uint32_t TIncrementFollower::Step(std::uint32_t now) {
   FLastOk = true;
   NextIncrementNumber.fetch_add(1);
   AddResource(inc.Url, inc.Curl, inc.Time, inc.Type, 0, nullptr);
+  WakeLiveStep();
   // Following a backlog one file at a time is slower than jumping to its end: a while without
   // having the newest increment asks the index how far behind that is.
   if (now - HeadTick.load() > FDelays.BehindMs && RefreshDue(now)) {

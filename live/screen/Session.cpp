@@ -83,8 +83,26 @@ bool ParsePort(const std::string& text, uint16_t& port) {
   return true;
 }
 
+// The host whose live step a worker's wake-up runs; UI thread only, null outside a live session.
+ISessionHost* WokenHost = nullptr;
+
+void RunWokenStep() {
+  if (WokenHost && SessionState == ssLive && !SessionStopping)
+    LiveScreenStepWithStatus(*WokenHost);
+  else
+    LiveStepTaken();
+}
+
+void StopLiveStepWake() {
+  SetLiveStepWake({});
+  WokenHost = nullptr;
+}
+
 // Opens the screen channel of a live start; errors end the attempt but not the session.
 void OpenScreenChannel(ISessionHost& host) {
+  WokenHost = &host;
+  lecture::IScheduler* scheduler = &host.Scheduler();
+  SetLiveStepWake([scheduler] { scheduler->Post(RunWokenStep); });
   NextIncrementNumber = 0;
   BaseUrl.Set("");
   if (ScreenAddress.find("//") != std::string::npos) {
@@ -286,6 +304,7 @@ void StopLive(ISessionHost& host) {
   });
   Absorb(CloseMulticast);
   Absorb([] { ScreenFrontEnd.reset(); });
+  StopLiveStepWake();
   host.SetPlayState(0);
 }
 
@@ -339,6 +358,7 @@ void ReleaseSession(ISessionHost& host) {
   Absorb([&] { EndLoaderThreads(host); });
   Absorb(CloseMulticast);
   Absorb([] { ScreenFrontEnd.reset(); });
+  StopLiveStepWake();
   SessionState = ssStopped;
   ScreenWindow = nullptr;
 }
