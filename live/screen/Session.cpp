@@ -274,7 +274,9 @@ void OpenMulticast(const std::string& host, uint16_t port) {
   if (!ScreenFrontEnd) return;
   TUnpack* frontEnd = ScreenFrontEnd.get();
   auto client = std::make_unique<lecture::TMulticastClient>();
-  client->Open(host, port, [frontEnd](const uint8_t* data, size_t size) { frontEnd->Receive(data, size); });
+  client->OpenBatches(host, port, [frontEnd](const lecture::RDatagram* datagrams, size_t count) {
+    frontEnd->ReceiveBatch(datagrams, count);
+  });
   MulticastClient = std::move(client);
 }
 
