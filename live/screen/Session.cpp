@@ -64,6 +64,7 @@ void EndLoaderThreads(ISessionHost& host) {
 
 // Closes the multicast client (leaving its group) before the front end it feeds goes away.
 void CloseMulticast() {
+  StopMulticastProgress();
   if (MulticastClient) {
     MulticastClient->Close();
     MulticastClient.reset();
@@ -274,6 +275,7 @@ void OpenMulticast(const std::string& host, uint16_t port) {
   if (!ScreenFrontEnd) return;
   TUnpack* frontEnd = ScreenFrontEnd.get();
   auto client = std::make_unique<lecture::TMulticastClient>();
+  StartMulticastProgress();
   client->OpenBatches(host, port, [frontEnd](const lecture::RDatagram* datagrams, size_t count) {
     frontEnd->ReceiveBatch(datagrams, count);
   });
