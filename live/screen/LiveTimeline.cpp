@@ -137,7 +137,8 @@ void LiveScreenStep(ISessionHost& host) {
     if (type == "Ppt" || type == "PptAni") CurrentResourceUrl.Set(BaseUrl.Get() + location);
     if (Upper(type).find("SCR") != std::string::npos) {
       if (MulticastMode) {
-        if (!picture.empty() && DecodePicture(picture.data(), picture.size())) PostShowResource();
+        if (!picture.empty() && DecodePicture(picture.data(), picture.size(), nullptr, PictureDrawnSize()))
+          PostShowResource();
       } else {
         const std::string url = BaseUrl.Get() + location;
         if (url != CurrentResourceUrl.Get()) {

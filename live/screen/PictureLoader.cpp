@@ -134,7 +134,8 @@ void TDisplayPicThread::Step() {
     if (!InflatePicture(stream)) return;
     position = 8;
   }
-  if (stream.size() > 8 && DecodePicture(stream.data() + position, stream.size() - position)) {
+  if (stream.size() > 8 &&
+      DecodePicture(stream.data() + position, stream.size() - position, nullptr, PictureDrawnSize())) {
     LastUrl = url;
     PostShowResource();
   }

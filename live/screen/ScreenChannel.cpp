@@ -40,10 +40,10 @@ void NoteMulticastFrame(std::uint32_t id, std::uint32_t now) {
   std::lock_guard lock(ProgressLock);
   RMulticastProgress& p = Progress;
   if (!p.Following || id == 0) return;
-  // A sender that started again counts from 1: a jump this far either way is a new stream, not
-  // frames lost or late.
-  constexpr std::uint32_t NewStream = 100000;
-  if (p.NewestId != 0 && id <= p.NewestId && p.NewestId - id < NewStream) {
+  // A sender that started again counts from 1: a jump this far forward is a new stream, not
+  // frames lost, and a frame is late only while the intake could still have been completing it.
+  constexpr std::uint32_t NewStream = 100000, LateWindow = 50;
+  if (p.NewestId != 0 && id <= p.NewestId && p.NewestId - id < LateWindow) {
     // Late, after a newer one: counted as lost when the newer one came, so it is not lost.
     if (p.Lost > 0) --p.Lost;
     return;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "live/screen/Picture.h"
 #include "live/screen/Session.h"
 #include "live/screen/global.h"
 
@@ -94,6 +95,8 @@ void TScreenArea::ShowPicture() {
     picture = ScreenPicture;
   }
   TDBufPaintBox* box = DBufPaintBoxScreen;
+  // The live decoders make the next picture no larger than it is drawn.
+  SetPictureDrawnSize(FScrStretch ? box->size() : QSize());
   if (FScrStretch) {
     ScrollBoxScreen->SetAlignClient(true);
   } else {
