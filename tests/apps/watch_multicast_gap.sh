@@ -15,9 +15,12 @@ if ! unshare -n sh -c 'ip link set lo up && ip route add 224.0.0.0/4 dev lo' 2>/
   exit 0
 fi
 "$kit" fill "$work/pictures/red.jpg" 320 240 DC1E1E
-cat >"$work/LivingBr.xml" <<'XML'
+# The status strip shows beside the teacher's video.
+media=$(realpath "$3/../../test-media")
+cat >"$work/LivingBr.xml" <<XML
 <?xml version="1.0"?>
-<living><item room="1" teacher="t" title="lecture" started="0" media="none.wmv" kept="" screen="239.255.30.11:46211"/></living>
+<living><item room="1" teacher="t" title="lecture" started="0" media="$media/green.mkv" kept=""
+  screen="239.255.30.11:46211"/></living>
 XML
 # The viewer: live, then behind while nothing comes, then live again with the cast's picture.
 cat >"$work/script.txt" <<'SCRIPT'
@@ -40,9 +43,10 @@ ip link set gap1 up
 now_ms() { date +%s%3N; }
 
 "$lecture" cast 239.255.30.11:46211 --pictures "$work/pictures" --fps 10 2>"$work/cast.txt" &
-caster=$!
+caster=$! viewer= reader=
+trap 'kill $caster $viewer $reader 2>/dev/null || true' EXIT
 mkfifo "$work/watch.fifo"
-"$lecture" watch --config "$work/LivingBr.xml" --mode 1 --script "$work/script.txt" \
+"$lecture" watch --config "$work/LivingBr.xml" --mode 2 --script "$work/script.txt" \
   >"$work/watch.fifo" 2>"$work/watch.err" &
 viewer=$!
 # Each line the viewer prints, with the time it came.
