@@ -126,6 +126,9 @@ int ShownColour(Display* display) {
 // The screen channel of the viewer: a multicast group, or the HTTP channel's folder served by
 // `lecture serve` on 127.0.0.1.
 void CastToDrawn(benchmark::State& state, bool http) {
+  // Another build's program may be held against this one's.
+  const std::string program =
+      std::getenv("LECTURE_PROGRAM") ? std::getenv("LECTURE_PROGRAM") : LECTURE_PROGRAM;
   if (!std::getenv("LECTURE_PRIVATE_NETWORK")) {
     state.SkipWithError("run inside a private network namespace (scripts/bench)");
     return;
@@ -143,8 +146,8 @@ void CastToDrawn(benchmark::State& state, bool http) {
   std::string screen = std::string(Group) + ":" + std::to_string(Port),
               config = (dir / "LivingBr.xml").string();
   if (http) {
-    serve = Spawn({LECTURE_PROGRAM, "serve", (dir / "live").string(), "--port", "0"}, {},
-                  (dir / "serve.txt").string());
+    serve =
+        Spawn({program, "serve", (dir / "live").string(), "--port", "0"}, {}, (dir / "serve.txt").string());
     std::string url;
     for (int i = 0; i < 3000 && url.empty(); ++i) {
       std::ifstream in(dir / "serve.txt");
@@ -175,9 +178,8 @@ void CastToDrawn(benchmark::State& state, bool http) {
   if (!display) {
     state.SkipWithError("Xvfb did not start");
   } else {
-    viewer =
-        Spawn({LECTURE_PROGRAM, "watch", "--config", config, "--mode", "1", "--stretch", "--seconds", "120"},
-              {std::string("DISPLAY=") + DisplayName, "QT_QPA_PLATFORM=xcb"});
+    viewer = Spawn({program, "watch", "--config", config, "--mode", "1", "--stretch", "--seconds", "120"},
+                   {std::string("DISPLAY=") + DisplayName, "QT_QPA_PLATFORM=xcb"});
     lecture::TMulticastSender sender(Group, Port);
     tovik::TDatagramFrameSink datagrams([&](const std::uint8_t* d, std::size_t n) { sender.Send(d, n); },
                                         1400);
