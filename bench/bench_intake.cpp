@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <semaphore>
 #include <string>
@@ -36,11 +37,12 @@ std::vector<std::vector<uint8_t>> FrameDatagrams(size_t payload, uint32_t id) {
   return tovik::SplitFrame(frame.data(), frame.size(), id, payload);
 }
 
-// Identifiers change from frame to frame as in a real stream; only the header is rewritten.
+// Identifiers change from frame to frame as in a real stream; only the identifier's field of each
+// header is rewritten (formatting whole headers here cost a fifth of the pipeline's own time).
 void SetFrameId(std::vector<std::vector<uint8_t>>& datagrams, uint32_t id) {
-  for (size_t i = 0; i < datagrams.size(); ++i)
-    tovik::WritePacketHeader(datagrams[i].data(), static_cast<int32_t>(datagrams.size()),
-                             static_cast<uint32_t>(i), id);
+  char digits[11];
+  std::snprintf(digits, sizeof digits, "%010u", id);
+  for (auto& d : datagrams) std::memcpy(d.data() + 22, digits, 10);
 }
 
 void BM_Pipeline(benchmark::State& state) {
