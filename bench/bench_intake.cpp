@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <semaphore>
 #include <string>
@@ -36,16 +37,19 @@ std::vector<std::vector<uint8_t>> FrameDatagrams(size_t payload, uint32_t id) {
   return tovik::SplitFrame(frame.data(), frame.size(), id, payload);
 }
 
-// Identifiers change from frame to frame as in a real stream; only the header is rewritten.
+// Identifiers change from frame to frame as in a real stream; only the identifier's field of each
+// header is rewritten (formatting whole headers here cost a fifth of the pipeline's own time).
 void SetFrameId(std::vector<std::vector<uint8_t>>& datagrams, uint32_t id) {
-  for (size_t i = 0; i < datagrams.size(); ++i)
-    tovik::WritePacketHeader(datagrams[i].data(), static_cast<int32_t>(datagrams.size()),
-                             static_cast<uint32_t>(i), id);
+  char digits[11];
+  std::snprintf(digits, sizeof digits, "%010u", id);
+  for (auto& d : datagrams) std::memcpy(d.data() + 22, digits, 10);
 }
 
 void BM_Pipeline(benchmark::State& state) {
   const size_t payload = static_cast<size_t>(state.range(0));
   auto datagrams = FrameDatagrams(payload, 1);
+  std::vector<lecture::RDatagram> views;
+  for (auto& d : datagrams) views.push_back({d.data(), d.size()});
   tovik::TUnpack unpack;
   std::atomic<uint64_t> sink{0};
   unpack.SetFrameHandler([&](const uint8_t* data, int32_t size) {
@@ -55,7 +59,10 @@ void BM_Pipeline(benchmark::State& state) {
   int64_t datagramCount = 0;
   for (auto _ : state) {
     SetFrameId(datagrams, id++);
-    for (auto& d : datagrams) unpack.Receive(d.data(), d.size());
+    // In the batches a socket read hands over.
+    for (size_t from = 0; from < views.size(); from += lecture::TMulticastClient::BatchSize)
+      unpack.ReceiveBatch(views.data() + from,
+                          std::min(lecture::TMulticastClient::BatchSize, views.size() - from));
     datagramCount += static_cast<int64_t>(datagrams.size());
     if (id % 8 == 0) unpack.WaitIdle();  // bursts of 8 frames, as a paced sender would send
   }

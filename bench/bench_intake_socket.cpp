@@ -134,9 +134,10 @@ void BM_MulticastReceive(benchmark::State& state) {
         sink ^= sum;
       });
       lecture::TMulticastClient client;
-      client.Open(Group, Port, [&](const uint8_t* data, size_t size) {
-        unpack.Receive(data, size);
-        tally.Count(size);
+      // As the viewer reads: each socket read's datagrams handed over at once.
+      client.OpenBatches(Group, Port, [&](const lecture::RDatagram* datagrams, size_t count) {
+        unpack.ReceiveBatch(datagrams, count);
+        for (size_t i = 0; i < count; ++i) tally.Count(datagrams[i].Size);
       });
       std::tie(start, sent) = SendPaced(payload, rate);
       WaitQuiet(tally);

@@ -96,10 +96,13 @@ BENCHMARK(BM_DecodeAndDrawCompressed)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_DecodeAndDrawStretched)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A multicast frame handed to the frame handler, taken as the newest entry the way the live step
-// takes it, decoded, posted, and drawn when the UI thread delivers WM_SHOWRESOURCE.
-void BM_FrameHandlerToShown(benchmark::State& state) {
+// takes it, decoded, posted, and drawn when the UI thread delivers WM_SHOWRESOURCE. With a size, the
+// screen is stretched into an area of that size, and the picture decoded no larger than drawn.
+void FrameHandlerToShown(benchmark::State& state, QSize stretchedInto) {
   TScreenArea& area = Area();
-  area.FScrStretch = false;
+  const QSize before = area.size();
+  area.FScrStretch = !stretchedInto.isEmpty();
+  if (area.FScrStretch) area.resize(stretchedInto);
   MulticastMode = true;
   test::TPictureBytes frame = {0, 0, 0, 0};
   frame.insert(frame.end(), Plain().begin(), Plain().end());
@@ -114,13 +117,24 @@ void BM_FrameHandlerToShown(benchmark::State& state) {
       picture = ResourceList[ResourceList.Count() - 1].Buffer;
     }
     CurrentResourceTime = stamp;
-    if (DecodePicture(picture.data(), picture.size())) PostShowResource();
+    if (DecodePicture(picture.data(), picture.size(), nullptr, PictureDrawnSize())) PostShowResource();
     QCoreApplication::sendPostedEvents(&area, WM_SHOWRESOURCE);
   }
   MulticastMode = false;
+  area.FScrStretch = false;
+  area.resize(before);
+  SetPictureDrawnSize({});
   state.SetLabel("floor=BM_BareLibjpegDecode");
 }
+void BM_FrameHandlerToShown(benchmark::State& state) {
+  FrameHandlerToShown(state, {});
+}
+// The 1920 x 1080 picture stretched into a 960 x 540 screen area: decoded at half its size.
+void BM_FrameHandlerToShownHalf(benchmark::State& state) {
+  FrameHandlerToShown(state, {960, 540});
+}
 BENCHMARK(BM_FrameHandlerToShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameHandlerToShownHalf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -31,6 +31,23 @@ uint32_t ParseMulticastGroup(const std::string& group) {
 
 void TMulticastClient::Open(const std::string& group, uint16_t port, TDatagramHandler onRead,
                             int receiveBufferBytes) {
+  if (!onRead) throw std::invalid_argument("multicast client without a handler");
+  OpenBatches(
+      group, port,
+      [onRead = std::move(onRead)](const RDatagram* datagrams, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+          try {
+            onRead(datagrams[i].Data, datagrams[i].Size);
+          } catch (...) {
+            // One failing call costs its own datagram only.
+          }
+        }
+      },
+      receiveBufferBytes);
+}
+
+void TMulticastClient::OpenBatches(const std::string& group, uint16_t port, TDatagramBatchHandler onBatch,
+                                   int receiveBufferBytes) {
   if (FSocket >= 0) throw std::logic_error("multicast client already open");
   const uint32_t groupAddr = ParseMulticastGroup(group);
 
@@ -74,7 +91,7 @@ void TMulticastClient::Open(const std::string& group, uint16_t port, TDatagramHa
   FWake = wake;
   FGroup = groupAddr;
   FGranted = granted;
-  FOnRead = std::move(onRead);
+  FOnBatch = std::move(onBatch);
   FDatagrams = 0;
   FActive.store(true, std::memory_order_release);
   try {
@@ -106,7 +123,7 @@ void TMulticastClient::Close() {
   }
   close(FWake);
   FWake = -1;
-  FOnRead = nullptr;
+  FOnBatch = nullptr;
 }
 
 uint64_t TMulticastClient::KernelDrops() const {
@@ -123,7 +140,17 @@ uint64_t TMulticastClient::KernelDrops() const {
 }
 
 void TMulticastClient::Listen() {
-  std::vector<uint8_t> buffer(BufferSize);
+  // One buffer per datagram of a batch: recvmmsg fills them all in one call.
+  std::vector<uint8_t> buffers(BufferSize * BatchSize);
+  iovec iov[BatchSize];
+  mmsghdr messages[BatchSize];
+  RDatagram batch[BatchSize];
+  for (size_t i = 0; i < BatchSize; ++i) {
+    iov[i] = {buffers.data() + i * BufferSize, BufferSize};
+    messages[i] = {};
+    messages[i].msg_hdr.msg_iov = &iov[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+  }
   pollfd fds[2] = {{FSocket, POLLIN, 0}, {FWake, POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) {
@@ -131,18 +158,24 @@ void TMulticastClient::Listen() {
       return;
     }
     if (fds[1].revents) return;
-    // Drain what is queued before polling again: one system call per datagram at high rates.
+    // Drain what is queued before polling again.
     for (;;) {
-      ssize_t n = recv(FSocket, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
-      if (n < 0) break;  // EAGAIN: queue drained; anything else: back to poll
+      int n = recvmmsg(FSocket, messages, BatchSize, MSG_DONTWAIT, nullptr);
+      if (n <= 0) break;  // EAGAIN: queue drained; anything else: back to poll
       if (!Active()) return;
-      if (static_cast<size_t>(n) > buffer.size()) continue;  // cannot happen with IPv4 and 64 KiB
-      FDatagrams.fetch_add(1, std::memory_order_relaxed);
+      size_t count = 0;
+      for (int i = 0; i < n; ++i) {
+        // A datagram larger than its buffer cannot come with IPv4 and 64 KiB; dropped if it did.
+        if (messages[i].msg_hdr.msg_flags & MSG_TRUNC) continue;
+        batch[count++] = {buffers.data() + i * BufferSize, messages[i].msg_len};
+      }
+      FDatagrams.fetch_add(count, std::memory_order_relaxed);
       try {
-        FOnRead(buffer.data(), static_cast<size_t>(n));
+        if (count > 0) FOnBatch(batch, count);
       } catch (...) {
         // The listener outlives a failing callback.
       }
+      if (static_cast<size_t>(n) < BatchSize) break;  // fewer than asked for: nothing more queued
     }
   }
 }

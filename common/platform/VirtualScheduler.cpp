@@ -58,6 +58,7 @@ void TVirtualScheduler::Forget(TTimer* t) {
 }
 
 void TVirtualScheduler::Post(std::function<void()> fn) {
+  std::lock_guard lock(FPostedLock);
   FPosted.push_back(std::move(fn));
 }
 
@@ -77,10 +78,19 @@ std::int64_t TVirtualScheduler::NextDue() const {
 
 void TVirtualScheduler::RunPosted() {
   // Messages posted while these run wait for the next round, as in a real message queue.
-  std::size_t n = FPosted.size();
-  while (n-- > 0 && !FPosted.empty()) {
-    auto fn = std::move(FPosted.front());
-    FPosted.pop_front();
+  std::size_t n;
+  {
+    std::lock_guard lock(FPostedLock);
+    n = FPosted.size();
+  }
+  while (n-- > 0) {
+    std::function<void()> fn;
+    {
+      std::lock_guard lock(FPostedLock);
+      if (FPosted.empty()) break;
+      fn = std::move(FPosted.front());
+      FPosted.pop_front();
+    }
     Dispatch(fn);
   }
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/platform/Scheduler.h"
@@ -50,6 +51,7 @@ class TVirtualScheduler : public IScheduler {
   std::uint64_t FElapsed = 0;
   std::uint64_t FSequence = 0;
   std::vector<TTimer*> FTimers;
+  std::mutex FPostedLock;  // worker threads post while the test's thread runs the messages
   std::deque<std::function<void()>> FPosted;
 };
 

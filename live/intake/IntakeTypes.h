@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <vector>
 
 #include "live/intake/BufferCache.h"
 
@@ -26,6 +27,13 @@ struct TPacketRecord {
   int32_t PacketCount = 0;
   TBytes Payload;  // passes to a reassembly slot
   int32_t PayloadSize = 0;
+};
+
+// The packets of one socket read, handed over together: one record, one lock and one wake-up of
+// the reassembly thread for the whole batch. Held counts what the packets hold.
+struct TPacketBatch {
+  std::vector<TPacketRecord> Packets;
+  int64_t Held = 0;
 };
 
 // One completed frame, from the reassembly thread to the delivery thread.

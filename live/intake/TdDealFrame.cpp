@@ -4,6 +4,14 @@
 
 namespace tovik {
 
+namespace {
+thread_local uint32_t Delivering = 0;
+}  // namespace
+
+uint32_t DeliveringFrameId() {
+  return Delivering;
+}
+
 TTdDealFrame::TTdDealFrame(std::mutex& frameLock, TArrayQue& frameQueue, TSemaphore& frameSemaphore,
                            TIntakeGauge& gauge)
     : FFrameLock(frameLock), FFrameQueue(frameQueue), FFrameSemaphore(frameSemaphore), FGauge(gauge) {
@@ -37,11 +45,13 @@ void TTdDealFrame::Deliver(const TFrameRecord& frame) {
     handler = FOnFrame;
   }
   if (!handler) return;
+  Delivering = frame.FrameId;
   try {
     (*handler)(frame.Data.get(), frame.Size);
   } catch (...) {
     // A failing handler costs this frame only; the next one is delivered.
   }
+  Delivering = 0;
 }
 
 }  // namespace tovik

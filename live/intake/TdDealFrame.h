@@ -1,6 +1,7 @@
 #pragma once
 // The delivery thread: takes completed frames from the reassembly thread's queue, one at a time,
 // and calls the frame handler with each.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -9,6 +10,10 @@
 #include "live/intake/Queue.h"
 
 namespace tovik {
+
+// On the delivery thread during a handler call: the identifier of the frame being delivered (0
+// elsewhere). A handler that follows the stream's continuity reads it without a wider signature.
+uint32_t DeliveringFrameId();
 
 class TTdDealFrame final : public lecture::TThread {
  public:

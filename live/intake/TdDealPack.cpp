@@ -34,15 +34,17 @@ TTdDealPack::~TTdDealPack() {
 }
 
 void TTdDealPack::Execute() {
-  while (auto record = TakeRecord<TPacketRecord>(*this, FInputSemaphore, FInputLock, FInputQueue)) {
-    FGauge.InputBytes.fetch_sub(HeldBytes(*record), std::memory_order_relaxed);
-    try {
-      ProcessPacket(record->FrameId, record->PacketIndex, record->PacketCount, std::move(record->Payload),
-                    record->PayloadSize);
-    } catch (...) {
-      // Out of memory while filing: this packet is lost, the stream goes on.
+  while (auto batch = TakeRecord<TPacketBatch>(*this, FInputSemaphore, FInputLock, FInputQueue)) {
+    FGauge.InputBytes.fetch_sub(batch->Held, std::memory_order_relaxed);
+    for (TPacketRecord& record : batch->Packets) {
+      try {
+        ProcessPacket(record.FrameId, record.PacketIndex, record.PacketCount, std::move(record.Payload),
+                      record.PayloadSize);
+      } catch (...) {
+        // Out of memory while filing: this packet is lost, the stream goes on.
+      }
     }
-    record.reset();
+    batch.reset();
     FGauge.End(TIntakeGauge::Packets);
   }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The reassembly thread: takes packet records from the front end's queue, files them into 50
+// The reassembly thread: takes batches of packet records from the front end's queue, files them into 50
 // slots, one frame per slot, and queues every completed frame for the delivery thread.
 #include <array>
 #include <cstdint>

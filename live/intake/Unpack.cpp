@@ -44,7 +44,7 @@ TUnpack::~TUnpack() {
   // thread is woken by its own Terminate and joined before anything it uses is freed.
   FDealFrame.reset();
   FDealPack.reset();
-  ReleaseRecords<TPacketRecord>(FQueue);
+  ReleaseRecords<TPacketBatch>(FQueue);
 }
 
 void TUnpack::SetFrameHandler(TFrameHandler handler) {
@@ -64,51 +64,67 @@ bool TUnpack::ParseHeader(const uint8_t* data, int32_t& packetCount, uint32_t& p
 }
 
 int32_t TUnpack::Receive(const uint8_t* data, size_t size) {
-  auto reject = [this] {
-    FGauge.Counters.Rejected.fetch_add(1, std::memory_order_relaxed);
-    return -1;
-  };
-  if (!data || size < HeaderSize || size > MaxDatagramSize) return reject();
+  const lecture::RDatagram datagram{data, size};
+  return ReceiveBatch(&datagram, 1) == 1 ? 0 : -1;
+}
+
+bool TUnpack::AddRecord(TPacketBatch& batch, const uint8_t* data, size_t size) {
+  if (!data || size < HeaderSize || size > MaxDatagramSize) return false;
   int32_t count;
   uint32_t index, id;
-  if (!ParseHeader(data, count, index, id)) return reject();
+  if (!ParseHeader(data, count, index, id)) return false;
   if (id == 0 || count < 0 || count > TTdDealPack::MaxPacketCount || index >= TTdDealPack::MaxPacketCount)
-    return reject();
-
-  std::unique_ptr<TPacketRecord> record;
-  try {
-    record = std::make_unique<TPacketRecord>();
-  } catch (const std::bad_alloc&) {
-    return reject();
-  }
-  record->FrameId = id;
-  record->PacketIndex = index;
-  record->PacketCount = count;
-  record->PayloadSize = static_cast<int32_t>(size - HeaderSize);
-  const int64_t held = HeldBytes(*record);
+    return false;
+  TPacketRecord record;
+  record.FrameId = id;
+  record.PacketIndex = index;
+  record.PacketCount = count;
+  record.PayloadSize = static_cast<int32_t>(size - HeaderSize);
+  const int64_t held = HeldBytes(record);
   if (FGauge.InputBytes.fetch_add(held, std::memory_order_relaxed) + held > FLimits.MaxQueuedBytes) {
     FGauge.InputBytes.fetch_sub(held, std::memory_order_relaxed);
-    return reject();
+    return false;
   }
   try {
-    record->Payload = FBuffers.Get(static_cast<size_t>(record->PayloadSize));
+    record.Payload = FBuffers.Get(static_cast<size_t>(record.PayloadSize));
+    if (record.PayloadSize > 0) std::memcpy(record.Payload.get(), data + HeaderSize, size - HeaderSize);
+    batch.Packets.push_back(std::move(record));
   } catch (const std::bad_alloc&) {
     FGauge.InputBytes.fetch_sub(held, std::memory_order_relaxed);
-    return reject();
+    return false;
   }
-  if (record->PayloadSize > 0) std::memcpy(record->Payload.get(), data + HeaderSize, size - HeaderSize);
+  batch.Held += held;
+  return true;
+}
 
+size_t TUnpack::ReceiveBatch(const lecture::RDatagram* datagrams, size_t count) {
+  if (!datagrams || count == 0) return 0;
+  std::unique_ptr<TPacketBatch> batch;
+  try {
+    batch = std::make_unique<TPacketBatch>();
+    batch->Packets.reserve(count);
+  } catch (const std::bad_alloc&) {
+    FGauge.Counters.Rejected.fetch_add(count, std::memory_order_relaxed);
+    return 0;
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (!AddRecord(*batch, datagrams[i].Data, datagrams[i].Size))
+      FGauge.Counters.Rejected.fetch_add(1, std::memory_order_relaxed);
+  const size_t accepted = batch->Packets.size();
+  if (accepted == 0) return 0;
+  const int64_t held = batch->Held;
   FGauge.Begin(TIntakeGauge::Packets);
-  if (!PutRecord(FLock, FQueue, record.get())) {
+  if (!PutRecord(FLock, FQueue, batch.get())) {
     // The queue could not grow: nothing was stored, so nothing may be counted for the thread.
     FGauge.InputBytes.fetch_sub(held, std::memory_order_relaxed);
+    FGauge.Counters.Rejected.fetch_add(accepted, std::memory_order_relaxed);
     FGauge.End(TIntakeGauge::Packets);
-    return reject();
+    return 0;
   }
-  record.release();
-  FGauge.Counters.Accepted.fetch_add(1, std::memory_order_relaxed);
+  batch.release();
+  FGauge.Counters.Accepted.fetch_add(accepted, std::memory_order_relaxed);
   FSemaphore.release();
-  return 0;
+  return accepted;
 }
 
 }  // namespace tovik

@@ -1,7 +1,7 @@
 #pragma once
-// Front end of the datagram intake. The receiving thread hands each datagram to Receive, which
-// only parses its 32-byte header, copies the payload and queues it; the reassembly thread puts
-// frames back together and the delivery thread hands each whole frame to the frame handler, in
+// Front end of the datagram intake. The receiving thread hands each datagram (or each batch of
+// them) to Receive, which only parses its 32-byte header, copies the payload and queues it; the reassembly
+// thread puts frames back together and the delivery thread hands each whole frame to the frame handler, in
 // the order the frames were completed.
 //
 // Datagram: three ten-character decimal fields (packet count at 0, packet index at 11, frame
@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/platform/MulticastClient.h"
 #include "live/intake/IntakeTypes.h"
 #include "live/intake/Queue.h"
 #include "live/intake/TdDealFrame.h"
@@ -39,6 +40,9 @@ class TUnpack {
   // the 16-bit counters cannot complete, or more payload waiting than the bound allows. Safe to
   // call from several threads.
   int32_t Receive(const uint8_t* data, size_t size);
+  // The same for the datagrams of one socket read: all are queued under one lock and the
+  // reassembly thread is woken once for them. Returns how many were queued.
+  size_t ReceiveBatch(const lecture::RDatagram* datagrams, size_t count);
 
   // Reads the three fields of the first 32 bytes; false when one is not a decimal number (leading
   // blanks and a sign allowed, digits to the end of the field, within 32-bit signed range).
@@ -58,6 +62,9 @@ class TUnpack {
   const TTdDealPack& DealPack() const { return *FDealPack; }
 
  private:
+  // Adds the record of one datagram, its payload copied, to batch; false when it is refused.
+  bool AddRecord(TPacketBatch& batch, const uint8_t* data, size_t size);
+
   TIntakeGauge FGauge;
   const TIntakeLimits FLimits;
   TBufferCache FBuffers;  // outlives every record and thread below

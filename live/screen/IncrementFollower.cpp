@@ -29,7 +29,10 @@ std::uint32_t LoaderTick() {
 RLiveProgress LiveProgress(std::uint32_t now) {
   RLiveProgress p;
   p.Following = Following;
-  if (!p.Following) return p;
+  if (!p.Following) {
+    p.Following = p.Multicast = MulticastProgress(now, p.BehindMs, p.FramesSkipped);
+    return p;
+  }
   const std::uint32_t since = now - HeadTick.load();
   // A reader whose clock lags the follower's by a little sees no wrap-around.
   p.BehindMs = since > 0x80000000u ? 0 : since;
@@ -43,7 +46,8 @@ std::string LiveStatusText(const RLiveProgress& progress) {
       progress.BehindMs < 1000 ? "live" : std::to_string(progress.BehindMs / 1000) + " s behind";
   if (progress.FramesSkipped > 0)
     text += ", " + std::to_string(progress.FramesSkipped) +
-            (progress.FramesSkipped == 1 ? " frame skipped" : " frames skipped");
+            (progress.FramesSkipped == 1 ? " frame " : " frames ") +
+            (progress.Multicast ? "lost" : "skipped");
   return text;
 }
 
@@ -80,6 +84,7 @@ std::uint32_t TIncrementFollower::Step(std::uint32_t now) {
   FLastOk = true;
   NextIncrementNumber.fetch_add(1);
   AddResource(inc.Url, inc.Curl, inc.Time, inc.Type, 0, nullptr);
+  WakeLiveStep();
   // Following a backlog one file at a time is slower than jumping to its end: a while without
   // having the newest increment asks the index how far behind that is.
   if (now - HeadTick.load() > FDelays.BehindMs && RefreshDue(now)) {

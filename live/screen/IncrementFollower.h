@@ -17,9 +17,11 @@ struct RLiveProgress {
   bool Following = false;          // an HTTP channel is being followed
   std::uint32_t BehindMs = 0;      // since the follower last had the newest increment
   std::int32_t FramesSkipped = 0;  // increments stepped over to catch up, this session
+  // A multicast channel is followed instead: FramesSkipped counts the frames lost on the way.
+  bool Multicast = false;
 };
 // "live" within a second of the newest frame, otherwise "N s behind"; then ", M frames skipped"
-// once any were. Empty when no channel is followed.
+// (multicast: "lost") once any were. Empty when no channel is followed.
 std::string LiveStatusText(const RLiveProgress& progress);
 
 // The clock of the loader thread and of whoever asks for its progress, in ms.

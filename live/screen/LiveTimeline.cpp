@@ -8,6 +8,7 @@
 #include "common/platform/UiWait.h"
 #include "live/screen/OnDemandIndex.h"
 #include "live/screen/Picture.h"
+#include "live/screen/PictureThreads.h"
 #include "live/screen/ScreenChannel.h"
 
 namespace tovik {
@@ -90,14 +91,19 @@ void TimerKelTimer(ISessionHost& host) {
       break;
     case ssLive:
       timer.SetEnabled(false);
-      LiveScreenStep(host);
-      host.ShowLiveStatus(LiveStatusText(LiveProgress(LoaderTick())));
+      LiveScreenStepWithStatus(host);
       if (!SessionStopping) timer.SetEnabled(true);
       break;
     default:
       timer.SetEnabled(false);
       break;
   }
+}
+
+void LiveScreenStepWithStatus(ISessionHost& host) {
+  LiveStepTaken();
+  LiveScreenStep(host);
+  host.ShowLiveStatus(LiveStatusText(LiveProgress(LoaderTick())));
 }
 
 void LiveScreenStep(ISessionHost& host) {
@@ -131,9 +137,14 @@ void LiveScreenStep(ISessionHost& host) {
     if (type == "Ppt" || type == "PptAni") CurrentResourceUrl.Set(BaseUrl.Get() + location);
     if (Upper(type).find("SCR") != std::string::npos) {
       if (MulticastMode) {
-        if (!picture.empty() && DecodePicture(picture.data(), picture.size())) PostShowResource();
+        if (!picture.empty() && DecodePicture(picture.data(), picture.size(), nullptr, PictureDrawnSize()))
+          PostShowResource();
       } else {
-        CurrentResourceUrl.Set(BaseUrl.Get() + location);
+        const std::string url = BaseUrl.Get() + location;
+        if (url != CurrentResourceUrl.Get()) {
+          CurrentResourceUrl.Set(url);
+          WakePictureLoader();
+        }
       }
     }
   } catch (...) {

@@ -26,6 +26,8 @@ void TimerKelTimer(ISessionHost& host);
 void PlayerScriptCommand(ISessionHost& host, const std::string& type, const std::string& param);
 // Shows the newest entry of ResourceList that is due on the media clock.
 void LiveScreenStep(ISessionHost& host);
+// The live step of the timer and of a worker's wake-up: the step, then the status strip.
+void LiveScreenStepWithStatus(ISessionHost& host);
 // A decimal number of at most 64 signed bits: optional leading blanks and sign, then digits only.
 bool ParseInt64(const std::string& text, std::int64_t& value);
 // Seeds ResourceList from the live index (its last 100 entries) and sets NextIncrementNumber. With

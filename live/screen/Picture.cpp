@@ -10,6 +10,8 @@
 #include <zlib.h>
 
 #include <QPainter>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -57,7 +59,9 @@ bool AllocateImage(QImage& image, int width, int height, QImage::Format format) 
   return !image.isNull();
 }
 
-bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, QImage& image) {
+std::atomic<std::uint32_t> DrawnSize{0};  // width << 16 | height; 0: a picture's own size
+
+bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, QImage& image, QSize drawn) {
   jpeg_decompress_struct cinfo;
   RJpegError error;
   jpeg_progress_mgr progress;
@@ -81,6 +85,8 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, QImage& image) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = unsigned(JpegScaleFor(QSize(int(cinfo.image_width), int(cinfo.image_height)), drawn));
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_components != 4 ||
       !AllocateImage(image, int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32)) {
@@ -147,10 +153,32 @@ void DrawOverlay(QImage& picture, const ROverlay& overlay) {
 
 }  // namespace
 
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, QImage& image) {
+int JpegScaleFor(QSize picture, QSize drawn) {
+  if (drawn.width() <= 0 || drawn.height() <= 0) return 1;
+  int denom = 1;
+  // libjpeg rounds a scaled side up, so a side of ceil(side / d) pixels is what d gives.
+  auto covers = [&](int d) {
+    return (picture.width() + d - 1) / d >= drawn.width() && (picture.height() + d - 1) / d >= drawn.height();
+  };
+  while (denom < 8 && covers(denom * 2)) denom *= 2;
+  return denom;
+}
+
+void SetPictureDrawnSize(QSize drawn) {
+  const bool none = drawn.width() <= 0 || drawn.height() <= 0;
+  DrawnSize =
+      none ? 0 : std::uint32_t(std::min(drawn.width(), 0xFFFF)) << 16 | std::min(drawn.height(), 0xFFFF);
+}
+
+QSize PictureDrawnSize() {
+  const std::uint32_t v = DrawnSize;
+  return v == 0 ? QSize() : QSize(int(v >> 16), int(v & 0xFFFF));
+}
+
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, QImage& image, QSize drawn) {
   if (!data || size == 0) return false;
   QImage decoded;
-  if (!DecodeJpegInto(data, size, decoded)) return false;
+  if (!DecodeJpegInto(data, size, decoded, drawn)) return false;
   image = std::move(decoded);
   return true;
 }
@@ -230,9 +258,10 @@ TPictureForm PictureFormOfName(const std::string& name) {
   return TPictureForm::Plain;
 }
 
-bool DecodePicture(const std::uint8_t* data, std::size_t size, const ROverlay* overlay) {
+bool DecodePicture(const std::uint8_t* data, std::size_t size, const ROverlay* overlay, QSize drawn) {
   QImage picture;
-  if (!DecodeJpeg(data, size, picture)) return false;
+  const bool withOverlay = overlay && !overlay->Graphic.isNull();
+  if (!DecodeJpeg(data, size, picture, withOverlay ? QSize() : drawn)) return false;
   if (overlay) DrawOverlay(picture, *overlay);
   std::lock_guard lock(PictureLock);
   ScreenPicture = std::move(picture);

@@ -26,9 +26,18 @@ constexpr std::int64_t MaxInflatedPicture = 256 << 20;
 // A picture file or body is no larger than this, fetched or read from disk.
 constexpr std::uint64_t MaxPictureBytes = 64u << 20;
 
-// Decodes a whole JPEG file into an RGB32 image. A corrupt, truncated or oversized file gives
-// false and leaves image as it was.
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, QImage& image);
+// Decodes a whole JPEG file into an RGB32 image (the format the screen's canvas draws). A corrupt,
+// truncated or oversized file gives false and leaves image as it was. With a drawn size smaller than
+// the picture, it is decoded at the smallest scale libjpeg offers (1/2, 1/4, 1/8) that still covers
+// that size: the pixels drawn come from no fewer than the screen shows, at a fraction of the work.
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, QImage& image, QSize drawn = {});
+// The scale denominator (1, 2, 4 or 8) that DecodeJpeg uses for a picture of size shown at drawn.
+int JpegScaleFor(QSize picture, QSize drawn);
+
+// The size the screen draws live pictures at when that is not their own (a stretched screen);
+// empty when they are drawn at their own size. Set by the UI thread, read by the live decoders.
+void SetPictureDrawnSize(QSize drawn);
+QSize PictureDrawnSize();
 // Decodes a JPEG or a PNG file, told apart by their signatures (PNG keeps its alpha channel).
 bool DecodeImage(const std::uint8_t* data, std::size_t size, QImage& image);
 
@@ -59,7 +68,10 @@ TPictureForm PictureFormOfName(const std::string& name);
 
 // Decodes the JPEG at data, draws the overlay over it, and only then replaces ScreenPicture under
 // PictureLock. A bad picture leaves ScreenPicture as it was.
-bool DecodePicture(const std::uint8_t* data, std::size_t size, const ROverlay* overlay = nullptr);
+// A live picture passes PictureDrawnSize() as drawn, so that it is decoded no larger than shown; a
+// picture with an overlay is always decoded whole, the overlay's place being in its pixels.
+bool DecodePicture(const std::uint8_t* data, std::size_t size, const ROverlay* overlay = nullptr,
+                   QSize drawn = {});
 
 // The whole way from the bytes of a picture file to the picture the viewer would show, without
 // touching ScreenPicture.

@@ -94,10 +94,17 @@ void TDisplayPicThread::TerminatedSet() {
   FWake.notify_all();
 }
 
+void TDisplayPicThread::Wake() {
+  std::lock_guard lock(FWakeLock);
+  FWoken = true;
+  FWake.notify_all();
+}
+
 void TDisplayPicThread::Pause(std::uint32_t ms) {
   if (FPause) return FPause(*this, ms);
   std::unique_lock lock(FWakeLock);
-  FWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+  FWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated() || FWoken; });
+  FWoken = false;
 }
 
 void TDisplayPicThread::Step() {
@@ -127,7 +134,8 @@ void TDisplayPicThread::Step() {
     if (!InflatePicture(stream)) return;
     position = 8;
   }
-  if (stream.size() > 8 && DecodePicture(stream.data() + position, stream.size() - position)) {
+  if (stream.size() > 8 &&
+      DecodePicture(stream.data() + position, stream.size() - position, nullptr, PictureDrawnSize())) {
     LastUrl = url;
     PostShowResource();
   }

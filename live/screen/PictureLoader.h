@@ -22,9 +22,9 @@ std::string FetchPicture(const std::string& url);
 // alive and a program that ends abandons it.
 TPictureFetch FetchPictureWhileProcessing(lecture::IMessagePump& pump);
 
-// In a live HTTP session, every 150 ms: announces a new slide time, or fetches and decodes the
-// picture at CurrentResourceUrl when that address changed, then posts WM_SHOWRESOURCE. A failed
-// address is tried again at the next step; bodies of 8 bytes or less are ignored.
+// In a live HTTP session, every 150 ms and whenever woken: announces a new slide time, or fetches and decodes
+// the picture at CurrentResourceUrl when that address changed, then posts WM_SHOWRESOURCE. A failed address
+// is tried again at the next step; bodies of 8 bytes or less are ignored.
 class TDisplayPicThread final : public lecture::TThread {
  public:
   static constexpr std::uint32_t StepIntervalMs = 150;
@@ -40,6 +40,8 @@ class TDisplayPicThread final : public lecture::TThread {
 
   // One step of the loop; public for the loop's own tests.
   void Step();
+  // Ends the pause in progress (or the next one) early: the address to fetch has changed. Any thread.
+  void Wake();
 
   std::string LastUrl;               // address of the last picture decoded
   std::uint32_t LastPostedTime = 0;  // CurrentResourceTime last announced for a slide
@@ -55,6 +57,7 @@ class TDisplayPicThread final : public lecture::TThread {
   TPause FPause;
   std::mutex FWakeLock;
   std::condition_variable FWake;
+  bool FWoken = false;  // guarded by FWakeLock
 };
 
 // The running picture loader thread of the session, cleared by the thread itself as it ends; the

@@ -14,6 +14,10 @@ void RequestPictureLoaderStop() {
   if (TDisplayPicThread* t = DisplayPicThread.load()) t->Terminate();
 }
 
+void WakePictureLoader() {
+  if (TDisplayPicThread* t = DisplayPicThread.load()) t->Wake();
+}
+
 bool PictureLoaderRunning() {
   return DisplayPicThread.load() != nullptr;
 }

@@ -8,5 +8,7 @@ void StartPictureLoader();
 // Asks the running loader, if any, to end.
 void RequestPictureLoaderStop();
 bool PictureLoaderRunning();
+// Tells the running loader, if any, that the picture to show has a new address.
+void WakePictureLoader();
 
 }  // namespace tovik

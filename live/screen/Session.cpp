@@ -64,6 +64,7 @@ void EndLoaderThreads(ISessionHost& host) {
 
 // Closes the multicast client (leaving its group) before the front end it feeds goes away.
 void CloseMulticast() {
+  StopMulticastProgress();
   if (MulticastClient) {
     MulticastClient->Close();
     MulticastClient.reset();
@@ -83,8 +84,26 @@ bool ParsePort(const std::string& text, uint16_t& port) {
   return true;
 }
 
+// The host whose live step a worker's wake-up runs; UI thread only, null outside a live session.
+ISessionHost* WokenHost = nullptr;
+
+void RunWokenStep() {
+  if (WokenHost && SessionState == ssLive && !SessionStopping)
+    LiveScreenStepWithStatus(*WokenHost);
+  else
+    LiveStepTaken();
+}
+
+void StopLiveStepWake() {
+  SetLiveStepWake({});
+  WokenHost = nullptr;
+}
+
 // Opens the screen channel of a live start; errors end the attempt but not the session.
 void OpenScreenChannel(ISessionHost& host) {
+  WokenHost = &host;
+  lecture::IScheduler* scheduler = &host.Scheduler();
+  SetLiveStepWake([scheduler] { scheduler->Post(RunWokenStep); });
   NextIncrementNumber = 0;
   BaseUrl.Set("");
   if (ScreenAddress.find("//") != std::string::npos) {
@@ -256,7 +275,10 @@ void OpenMulticast(const std::string& host, uint16_t port) {
   if (!ScreenFrontEnd) return;
   TUnpack* frontEnd = ScreenFrontEnd.get();
   auto client = std::make_unique<lecture::TMulticastClient>();
-  client->Open(host, port, [frontEnd](const uint8_t* data, size_t size) { frontEnd->Receive(data, size); });
+  StartMulticastProgress();
+  client->OpenBatches(host, port, [frontEnd](const lecture::RDatagram* datagrams, size_t count) {
+    frontEnd->ReceiveBatch(datagrams, count);
+  });
   MulticastClient = std::move(client);
 }
 
@@ -286,6 +308,7 @@ void StopLive(ISessionHost& host) {
   });
   Absorb(CloseMulticast);
   Absorb([] { ScreenFrontEnd.reset(); });
+  StopLiveStepWake();
   host.SetPlayState(0);
 }
 
@@ -339,6 +362,7 @@ void ReleaseSession(ISessionHost& host) {
   Absorb([&] { EndLoaderThreads(host); });
   Absorb(CloseMulticast);
   Absorb([] { ScreenFrontEnd.reset(); });
+  StopLiveStepWake();
   SessionState = ssStopped;
   ScreenWindow = nullptr;
 }

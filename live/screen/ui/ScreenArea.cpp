@@ -4,6 +4,7 @@
 #include <QRegion>
 #include <QVBoxLayout>
 
+#include "live/screen/Picture.h"
 #include "live/screen/Session.h"
 #include "live/screen/global.h"
 
@@ -99,6 +100,9 @@ void TScreenArea::ShowPicture() {
   }
   if (ChoosePicture) picture = ChoosePicture(picture);
   TDBufPaintBox* box = DBufPaintBoxScreen;
+  // The live decoders make the next picture no larger than it is drawn stretched. A fitted picture
+  // is decoded whole: whether it needs fitting is read from its own size.
+  SetPictureDrawnSize(FScrStretch ? box->size() : QSize());
   FShownSize = picture.size();
   // A picture larger than the area is shown whole, shrunk with its aspect kept, rather than cut off
   // at its top left corner with scroll bars: a teacher's slide is meant to be seen whole.

@@ -117,6 +117,26 @@ TEST(Unpack, RejectsMalformedDatagramsAndGoesOnReceiving) {
   EXPECT_EQ(unpack.Stats().Accepted, 1u);
 }
 
+TEST(Unpack, ABatchQueuesItsGoodDatagramsAndCountsTheBadOnes) {
+  // Two frames interleaved with refused datagrams, in one socket read.
+  const std::vector<std::vector<uint8_t>> datagrams = {
+      Datagram(2, 0, 7, "ab"),     RawDatagram("short"),       Datagram(1, 0, 8, "x"),
+      Datagram(2, 0, 7, "repeat"), Datagram(1, 0, 0, "no id"), Datagram(2, 1, 7, "cd")};
+  std::vector<lecture::RDatagram> views;
+  for (const auto& d : datagrams) views.push_back({d.data(), d.size()});
+  TUnpack unpack;
+  TCollector out;
+  out.Attach(unpack);
+  EXPECT_EQ(unpack.ReceiveBatch(views.data(), views.size()), 4u);
+  EXPECT_EQ(unpack.ReceiveBatch(views.data() + 1, 1), 0u);
+  unpack.WaitIdle();
+  EXPECT_EQ(out.Frames, (std::vector<std::string>{"x", "abcd"}));
+  const TIntakeStats stats = unpack.Stats();
+  EXPECT_EQ(stats.Accepted, 4u);
+  EXPECT_EQ(stats.Rejected, 3u);
+  EXPECT_EQ(stats.DuplicatePackets, 1u);
+}
+
 TEST(Unpack, HeaderFieldForms) {
   struct Case {
     const char* header;

@@ -113,7 +113,8 @@ TEST(LiveStatusText, SaysLiveWithinASecondAndHowFarBehindOtherwise) {
                {{true, 999, 0}, "live"},
                {{true, 1000, 0}, "1 s behind"},
                {{true, 8700, 1}, "8 s behind, 1 frame skipped"},
-               {{true, 10, 42}, "live, 42 frames skipped"}};
+               {{true, 10, 42}, "live, 42 frames skipped"},
+               {{true, 2500, 3, true}, "2 s behind, 3 frames lost"}};
   for (const auto& c : cases) EXPECT_EQ(LiveStatusText(c.Progress), c.Text) << c.Text;
 }
 

@@ -76,5 +76,41 @@ TEST_F(SessionTest, LiveMulticastSessionShowsFramesByTheTimeClockAndStopsCleanly
   }
 }
 
+TEST_F(SessionTest, AFrameThatArrivesIsShownWithoutWaitingForTheTimerButOnlyWhenDue) {
+  LECTURE_REQUIRE_PRIVATE_NETWORK();
+  lecture::test::TTempDir dir;
+  Host.LivingBr =
+      dir.Write("LivingBr.xml", std::string("<l><i a0='' a1='' a2='' a3='' a4='v.wmv' a5='' a6='") + kGroup +
+                                    ":" + std::to_string(kPort) + "'/></l>")
+          .string();
+  Host.ModeValue = 1;
+  lecture::TMulticastSender sender(kGroup, kPort);
+  StartSession(Host);
+  ASSERT_EQ(SessionState, ssLive);
+  PlayerScriptCommand(Host, "TIME", "1500");
+  const std::uint64_t start = Host.Clock.Elapsed();
+  auto shownAfterMessages = [this](QColor colour) {
+    return test::WaitUntil([&] {
+      Host.Clock.ProcessMessages();  // posted messages only: the clock does not move
+      return test::Near(Shown(), colour);
+    });
+  };
+
+  SendFrame(sender, 1, 1000, Qt::red);
+  EXPECT_TRUE(shownAfterMessages(Qt::red));
+  SendFrame(sender, 2, 1400, Qt::green);
+  EXPECT_TRUE(shownAfterMessages(Qt::green));
+  EXPECT_EQ(Host.Clock.Elapsed(), start);  // no timer step ran
+
+  // A frame stamped after the media clock waits for its time, woken or not.
+  SendFrame(sender, 3, 1700, Qt::blue);
+  ASSERT_TRUE(test::WaitUntil([] { return test::ResourceCount() == 3; }));
+  Host.Clock.ProcessMessages();
+  EXPECT_TRUE(test::Near(Shown(), Qt::green));
+  Host.Clock.Advance(300);
+  EXPECT_TRUE(test::Near(Shown(), Qt::blue));
+  StopLive(Host);
+}
+
 }  // namespace
 }  // namespace tovik

@@ -192,3 +192,38 @@ TEST(PictureTest, FormComesFromTheName) {
 
 }  // namespace
 }  // namespace tovik
+
+namespace tovik {
+namespace {
+
+TEST(PictureTest, APictureDrawnSmallerIsDecodedAtTheSmallestScaleThatCoversIt) {
+  struct {
+    QSize Drawn;
+    int Denominator;
+  } cases[] = {{{}, 1},         {{1920, 1080}, 1}, {{2000, 500}, 1}, {{961, 540}, 1}, {{960, 540}, 2},
+               {{480, 270}, 4}, {{481, 100}, 2},   {{240, 135}, 8},  {{10, 10}, 8}};
+  for (const auto& c : cases)
+    EXPECT_EQ(JpegScaleFor({1920, 1080}, c.Drawn), c.Denominator)
+        << c.Drawn.width() << "x" << c.Drawn.height();
+
+  // The corner block and the rest are still there, in their places, at a quarter of the size.
+  const TPictureBytes jpeg = BluePicture();
+  QImage image;
+  ASSERT_TRUE(DecodeJpeg(jpeg.data(), jpeg.size(), image, {16, 12}));
+  EXPECT_EQ(image.size(), QSize(16, 12));
+  EXPECT_EQ(image.format(), QImage::Format_RGB32);
+  EXPECT_TRUE(Near(image.pixelColor(0, 0), kYellow));
+  EXPECT_TRUE(Near(image.pixelColor(10, 6), kBlue));
+
+  // An overlay sits in the picture's own pixels: such a picture is decoded whole.
+  ROverlay overlay;
+  overlay.X = 0;
+  overlay.Graphic = MakeImage(4, 4, kGreen, kGreen);
+  ASSERT_TRUE(DecodePicture(jpeg.data(), jpeg.size(), &overlay, {16, 12}));
+  std::lock_guard lock(PictureLock);
+  EXPECT_EQ(ScreenPicture.size(), QSize(64, 48));
+  EXPECT_TRUE(Near(ScreenPicture.pixelColor(1, 1), kGreen));
+}
+
+}  // namespace
+}  // namespace tovik

@@ -92,5 +92,41 @@ TEST_F(ScreenChannelTest, ShowResourceIsPostedToTheScreenWindow) {
   CreateScreenResources(nullptr);
 }
 
+TEST(MulticastProgress, SilenceBeyondTheCastsPaceIsTimeBehindAndGapsInIdentifiersAreLostFrames) {
+  struct RStep {
+    std::uint32_t Id;  // 0: no frame, only the question at Tick
+    std::uint32_t Tick;
+    std::uint32_t BehindMs;
+    std::int32_t Lost;
+  };
+  struct {
+    const char* Name;
+    std::vector<RStep> Steps;
+  } cases[] = {
+      {"frames at 2 a second keep it live",
+       {{1, 1000, 0, 0}, {2, 1500, 0, 0}, {0, 1900, 0, 0}, {3, 2000, 0, 0}, {0, 2500, 0, 0}}},
+      {"5 s without datagrams, then the next whole frame",
+       {{1, 1000, 0, 0}, {2, 1500, 0, 0}, {0, 6500, 4500, 0}, {13, 7000, 0, 10}, {0, 7100, 0, 10}}},
+      {"a late frame is not lost", {{1, 0, 0, 0}, {3, 100, 0, 1}, {2, 120, 20, 0}}},
+      {"a sender that starts again is a new stream", {{900000, 0, 0, 0}, {1, 100, 0, 0}, {2, 200, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartMulticastProgress();
+    for (const RStep& step : c.Steps) {
+      if (step.Id != 0) NoteMulticastFrame(step.Id, step.Tick);
+      std::uint32_t behind = 99;
+      std::int32_t lost = -1;
+      ASSERT_TRUE(MulticastProgress(step.Tick, behind, lost));
+      EXPECT_EQ(behind, step.BehindMs) << "at " << step.Tick;
+      EXPECT_EQ(lost, step.Lost) << "at " << step.Tick;
+    }
+  }
+  StopMulticastProgress();
+  std::uint32_t behind = 0;
+  std::int32_t lost = 0;
+  EXPECT_FALSE(MulticastProgress(0, behind, lost));
+}
+
 }  // namespace
 }  // namespace tovik
