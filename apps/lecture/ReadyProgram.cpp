@@ -160,24 +160,4 @@ bool RunWindow(QApplication& app, QWidget& window, double seconds, const std::st
   return TTimedRun(app, window, seconds, screenshot, program).Exec();
 }
 
-double ParseSeconds(const std::string& option, const std::string& text) {
-  // A day is far beyond any run a person or a test asks for, and keeps the milliseconds in an int.
-  constexpr double MaxSeconds = 86400;
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v < 0 ||
-      v > MaxSeconds)
-    throw EUsage(option + " needs a number of seconds from 0 to 86400, not \"" + text + "\"");
-  return v;
-}
-
-int ParseInt(const std::string& option, const std::string& text, int low, int high) {
-  int v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
-    throw EUsage(option + " needs a whole number from " + std::to_string(low) + " to " +
-                 std::to_string(high) + ", not \"" + text + "\"");
-  return v;
-}
-
 }  // namespace lecture

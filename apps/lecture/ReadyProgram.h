@@ -96,8 +96,4 @@ class TTimedRun {
 bool RunWindow(QApplication& app, QWidget& window, double seconds, const std::string& screenshot,
                const std::string& program);
 
-// Command-line numbers, checked: finite, within [low, high]. Throw EUsage naming the option.
-double ParseSeconds(const std::string& option, const std::string& text);
-int ParseInt(const std::string& option, const std::string& text, int low, int high);
-
 }  // namespace lecture

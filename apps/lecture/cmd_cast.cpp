@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/GroupAddress.h"
+#include "apps/lecture/OptionReader.h"
 #include "apps/lecture/ReadyProgram.h"
 #include "apps/lecture/StopSignals.h"
 #include "common/platform/MulticastSender.h"
@@ -41,68 +41,30 @@ struct RCastArgs {
   int Ttl = 1;
   int Packet = 1400;
   int Keep = 100;
-  bool MulticastOption = false;  // --ttl or --packet given
-  bool KeepOption = false;
 };
-
-double ParseFps(const std::string& option, const std::string& text) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) ||
-      v < 0.01 || v > 60)
-    throw EUsage(option + " needs a number of frames per second from 0.01 to 60, not \"" + text + "\"");
-  return v;
-}
-
-std::uint32_t ParseClock(const std::string& option, const std::string& text) {
-  std::uint32_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-    throw EUsage(option + " needs milliseconds from 0 to 4294967295, not \"" + text + "\"");
-  return v;
-}
 
 RCastArgs Parse(const std::vector<std::string>& args) {
   RCastArgs a;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw EUsage(arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "--http") {
-      a.HttpDir = value();
-    } else if (arg == "--pictures") {
-      a.Pictures = value();
-    } else if (arg == "--screen") {
-      a.Screen = true;
-    } else if (arg == "--fps") {
-      a.Cast.Fps = ParseFps(arg, value());
-    } else if (arg == "--frames") {
-      a.Cast.Frames = static_cast<std::uint64_t>(ParseInt(arg, value(), 1, 2147483647));
-    } else if (arg == "--clock") {
-      a.Cast.Clock = ParseClock(arg, value());
-    } else if (arg == "--ttl") {
-      a.Ttl = ParseInt(arg, value(), 0, 255);
-      a.MulticastOption = true;
-    } else if (arg == "--packet") {
-      a.Packet = ParseInt(arg, value(), 1, static_cast<int>(tovik::MaxUdpPayload));
-      a.MulticastOption = true;
-    } else if (arg == "--keep") {
-      a.Keep = ParseInt(arg, value(), 1, 1000000);
-      a.KeepOption = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      throw EUsage("unknown option " + arg);
-    } else if (!a.Group) {
-      a.Group = ParseGroupAddress(arg);
-    } else {
-      throw EUsage("unexpected argument " + arg);
-    }
-  }
+  TOptionReader reader;
+  reader.Text("--http", a.HttpDir)
+      .Text("--pictures", a.Pictures)
+      .Flag("--screen", a.Screen)
+      .Number("--fps", a.Cast.Fps, 0.01, 60, "frames per second")
+      .Whole("--frames", a.Cast.Frames, 1, 2147483647)
+      .Whole("--clock", a.Cast.Clock, 0, 4294967295u)
+      .Whole("--ttl", a.Ttl, 0, 255)
+      .Whole("--packet", a.Packet, 1, static_cast<int>(tovik::MaxUdpPayload))
+      .Whole("--keep", a.Keep, 1, 1000000)
+      .Words([&](const std::string& word) {
+        if (a.Group) throw EUsage("unexpected argument " + word);
+        a.Group = ParseGroupAddress(word);
+      })
+      .Read(args);
   if (a.Group.has_value() == !a.HttpDir.empty()) throw EUsage("give either GROUP:PORT or --http DIR");
   if (a.Screen == !a.Pictures.empty()) throw EUsage("give either --pictures DIR or --screen");
-  if (a.MulticastOption && !a.Group) throw EUsage("--ttl and --packet are for a multicast group");
-  if (a.KeepOption && a.HttpDir.empty()) throw EUsage("--keep is for --http");
+  if ((reader.Given("--ttl") || reader.Given("--packet")) && !a.Group)
+    throw EUsage("--ttl and --packet are for a multicast group");
+  if (reader.Given("--keep") && a.HttpDir.empty()) throw EUsage("--keep is for --http");
   return a;
 }
 

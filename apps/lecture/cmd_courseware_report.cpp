@@ -5,6 +5,7 @@
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/CoursewareInput.h"
+#include "apps/lecture/OptionReader.h"
 #include "apps/lecture/ReadyProgram.h"
 #include "recorded/model/KelCourseWare.h"
 #include "recorded/model/KelUtils.h"
@@ -59,18 +60,14 @@ struct ROptions {
 
 ROptions ParseArgs(const std::vector<std::string>& args) {
   ROptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--json") {
-      o.AsJson = true;
-    } else if (args[i] == "--at") {
-      if (++i == args.size()) throw EUsage("--at needs a time in ms");
-      o.At.push_back(static_cast<uint32_t>(ParseInt("--at", args[i], 0, INT32_MAX)));
-    } else if (o.Path.empty() && (args[i].empty() || args[i][0] != '-')) {
-      o.Path = args[i];
-    } else {
-      throw EUsage("unexpected argument: " + args[i]);
-    }
-  }
+  TOptionReader()
+      .Flag("--json", o.AsJson)
+      .Custom("--at",
+              [&](const std::string& v) {
+                o.At.push_back(static_cast<uint32_t>(ParseInt("--at", v, 0, INT32_MAX)));
+              })
+      .Word(o.Path)
+      .Read(args);
   if (o.Path.empty()) throw EUsage("expected a courseware file");
   return o;
 }

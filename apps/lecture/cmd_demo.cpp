@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "apps/lecture/Command.h"
+#include "apps/lecture/OptionReader.h"
 #include "apps/lecture/PlayProgram.h"
 #include "apps/lecture/ReadyProgram.h"
 #include "apps/lecture/StopSignals.h"
@@ -35,32 +36,17 @@ struct RDemoArgs {
 RDemoArgs Parse(const std::vector<std::string>& args) {
   RDemoArgs a;
   bool modeGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw EUsage(arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "--seconds") {
-      a.Seconds = ParseSeconds(arg, value());
-    } else if (arg == "--screenshot") {
-      a.Screenshot = value();
-    } else if (arg == "--script") {
-      a.Script = value();
-    } else if (!arg.empty() && arg[0] == '-') {
-      throw EUsage("unknown option " + arg);
-    } else if (modeGiven) {
-      throw EUsage("unexpected argument " + arg);
-    } else if (arg == "recorded" || arg == "live" || arg == "ondemand") {
-      a.Mode = arg;
-      modeGiven = true;
-    } else {
-      throw EUsage("no demonstration called \"" + arg + "\" (recorded, live or ondemand)");
-    }
-  }
-  if (!a.Screenshot.empty() && a.Seconds < 0) throw EUsage("--screenshot needs --seconds");
-  if (!a.Screenshot.empty() && !a.Script.empty())
-    throw EUsage("--screenshot goes with a timed run; a script takes its own screenshots");
+  TOptionReader reader;
+  AddRunOptions(reader, a.Seconds, a.Screenshot, a.Script);
+  reader.Words([&](const std::string& word) {
+    if (modeGiven) throw EUsage("unexpected argument " + word);
+    if (word != "recorded" && word != "live" && word != "ondemand")
+      throw EUsage("no demonstration called \"" + word + "\" (recorded, live or ondemand)");
+    a.Mode = word;
+    modeGiven = true;
+  });
+  reader.Read(args);
+  CheckRunOptions(a.Seconds, a.Screenshot, a.Script);
   return a;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "apps/lecture/Command.h"
+#include "apps/lecture/OptionReader.h"
 #include "common/platform/AtomicFile.h"
 #include "live/screen/Picture.h"
 
@@ -28,14 +29,10 @@ const char* FormName(tovik::TPictureForm form) {
 int RunPicture(const std::vector<std::string>& args) {
   std::vector<std::string> files;
   std::string form;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--form") {
-      if (++i == args.size()) throw EUsage("--form needs jpg, ghj or ghc");
-      form = args[i];
-    } else {
-      files.push_back(args[i]);
-    }
-  }
+  TOptionReader()
+      .Text("--form", form)
+      .Words([&](const std::string& word) { files.push_back(word); })
+      .Read(args);
   if (files.size() != 2) throw EUsage("needs an input file and an output file");
   tovik::TPictureForm pictureForm;
   if (form.empty())

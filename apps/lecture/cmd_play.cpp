@@ -10,6 +10,7 @@
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/CoursewareInput.h"
+#include "apps/lecture/OptionReader.h"
 #include "apps/lecture/PlayProgram.h"
 #include "apps/lecture/ReadyProgram.h"
 #include "apps/lecture/viewer/ViewerKeys.h"
@@ -19,41 +20,20 @@ namespace {
 
 RPlayOptions Parse(const std::vector<std::string>& args) {
   RPlayOptions o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw EUsage(a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--live")
-      o.Live = value();
-    else if (a == "--media")
-      o.Media = value();
-    else if (a == "--show-mode")
-      o.ShowMode = ParseInt(a, value(), 0, 2147483647);
-    else if (a == "--seconds")
-      o.Seconds = ParseSeconds(a, value());
-    else if (a == "--screenshot")
-      o.Screenshot = value();
-    else if (a == "--script")
-      o.Script = value();
-    else if (a == "--from-start")
-      o.FromStart = true;
-    else if (!a.empty() && a[0] == '-')
-      throw EUsage("unknown option " + a);
-    else if (o.In.empty())
-      o.In = a;
-    else
-      throw EUsage("more than one courseware");
-  }
+  TOptionReader reader;
+  reader.Text("--live", o.Live)
+      .Text("--media", o.Media)
+      .Whole("--show-mode", o.ShowMode, 0, 2147483647)
+      .Flag("--from-start", o.FromStart)
+      .Word(o.In);
+  AddRunOptions(reader, o.Seconds, o.Screenshot, o.Script);
+  reader.Read(args);
   if (o.In.empty()) throw EUsage("no courseware");
   const bool http = IsHttpAddress(o.In);
   if (!o.Live.empty() && !http) throw EUsage("--live needs an http:// courseware address");
   if (!o.Media.empty() && (!http || !o.Live.empty()))
     throw EUsage("--media is for an http:// courseware on demand");
-  if (!o.Screenshot.empty() && o.Seconds < 0) throw EUsage("--screenshot needs --seconds");
-  if (!o.Screenshot.empty() && !o.Script.empty())
-    throw EUsage("--screenshot goes with a timed run; a script takes its own screenshots");
+  CheckRunOptions(o.Seconds, o.Screenshot, o.Script);
   return o;
 }
 

@@ -16,6 +16,7 @@
 #include "apps/lecture/Command.h"
 #include "apps/lecture/FrameLine.h"
 #include "apps/lecture/GroupAddress.h"
+#include "apps/lecture/OptionReader.h"
 #include "apps/lecture/ReadyProgram.h"
 #include "common/platform/MulticastClient.h"
 #include "live/intake/Unpack.h"
@@ -34,30 +35,20 @@ struct RReceiveArgs {
 RReceiveArgs ParseArgs(const std::vector<std::string>& args) {
   RReceiveArgs r;
   bool haveAddress = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw EUsage(a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--frames") {
-      r.Frames = static_cast<uint64_t>(ParseInt(a, value(), 1, INT32_MAX));
-    } else if (a == "--seconds") {
-      r.Seconds = ParseSeconds(a, value());
-      if (r.Seconds == 0) throw EUsage("--seconds needs a number of seconds above 0");
-    } else if (a == "--out") {
-      r.OutDir = value();
-    } else if (!a.empty() && a[0] == '-') {
-      throw EUsage("unknown option " + a);
-    } else if (!haveAddress) {
-      RGroupAddress address = ParseGroupAddress(a);
-      r.Group = address.Group;
-      r.Port = address.Port;
-      haveAddress = true;
-    } else {
-      throw EUsage("unexpected argument " + a);
-    }
-  }
+  TOptionReader reader;
+  reader.Whole("--frames", r.Frames, 1, INT32_MAX)
+      .Seconds("--seconds", r.Seconds)
+      .Text("--out", r.OutDir)
+      .Words([&](const std::string& word) {
+        if (haveAddress) throw EUsage("unexpected argument " + word);
+        RGroupAddress address = ParseGroupAddress(word);
+        r.Group = address.Group;
+        r.Port = address.Port;
+        haveAddress = true;
+      })
+      .Read(args);
+  if (r.Seconds == 0 && reader.Given("--seconds"))
+    throw EUsage("--seconds needs a number of seconds above 0");
   if (!haveAddress) throw EUsage("expected GROUP:PORT");
   return r;
 }

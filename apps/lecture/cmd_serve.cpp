@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "apps/lecture/Command.h"
+#include "apps/lecture/OptionReader.h"
 #include "apps/lecture/ReadyProgram.h"
 #include "apps/lecture/StopSignals.h"
 #include "common/platform/StaticHttpServer.h"
@@ -21,23 +22,7 @@ struct RServeOptions {
 
 RServeOptions Parse(const std::vector<std::string>& args) {
   RServeOptions o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw EUsage(a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--port")
-      o.Port = ParseInt(a, value(), 0, 65535);
-    else if (a == "--bind")
-      o.Bind = value();
-    else if (!a.empty() && a[0] == '-')
-      throw EUsage("unknown option " + a);
-    else if (o.Dir.empty())
-      o.Dir = a;
-    else
-      throw EUsage("unexpected argument " + a);
-  }
+  TOptionReader().Whole("--port", o.Port, 0, 65535).Text("--bind", o.Bind).Word(o.Dir).Read(args);
   if (o.Dir.empty()) throw EUsage("expected the folder to serve");
   return o;
 }

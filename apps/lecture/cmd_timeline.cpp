@@ -10,6 +10,7 @@
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/CoursewareInput.h"
+#include "apps/lecture/OptionReader.h"
 #include "apps/lecture/ReadyProgram.h"
 #include "common/platform/VirtualScheduler.h"
 #include "recorded/playback/KelPlayer.h"
@@ -46,26 +47,13 @@ int Run(const std::vector<std::string>& args) {
   std::string in, live;
   std::int64_t until = -1;
   std::vector<RHostCommand> commands;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw EUsage(a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--until") {
-      until = static_cast<std::int64_t>(ParseMs(value(), "--until"));
-    } else if (a == "--at") {
-      commands.push_back(ParseAt(value()));
-    } else if (a == "--live") {
-      live = value();
-    } else if (!a.empty() && a[0] == '-') {
-      throw EUsage("unknown option " + a);
-    } else if (in.empty()) {
-      in = a;
-    } else {
-      throw EUsage("more than one courseware");
-    }
-  }
+  TOptionReader()
+      .Custom("--until",
+              [&](const std::string& v) { until = static_cast<std::int64_t>(ParseMs(v, "--until")); })
+      .Custom("--at", [&](const std::string& v) { commands.push_back(ParseAt(v)); })
+      .Text("--live", live)
+      .Word(in)
+      .Read(args);
   if (in.empty()) throw EUsage("no courseware");
   kalvora::RCoursewareSpec spec;
   spec.CoursewareUrl = in;

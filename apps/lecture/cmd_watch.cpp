@@ -4,6 +4,7 @@
 // asked) and exits; with --script it runs a host script against the control and exits after its
 // last line.
 #include "apps/lecture/Command.h"
+#include "apps/lecture/OptionReader.h"
 #include "apps/lecture/ReadyProgram.h"
 #include "apps/lecture/WatchProgram.h"
 #include "apps/lecture/viewer/ViewerKeys.h"
@@ -13,42 +14,21 @@ namespace {
 
 RWatchOptions Parse(const std::vector<std::string>& args) {
   RWatchOptions o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw EUsage(a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--config")
-      o.Config = value();
-    else if (a == "--media")
-      o.Media = value();
-    else if (a == "--index")
-      o.Index = value();
-    else if (a == "--mode")
-      o.Mode = ParseInt(a, value(), -2147483647 - 1, 2147483647);
-    else if (a == "--skin")
-      o.Skin = ParseInt(a, value(), 0, 1);
-    else if (a == "--video-align")
-      o.VideoAlign = ParseInt(a, value(), 0, 1);
-    else if (a == "--stretch")
-      o.Stretch = true;
-    else if (a == "--screenshot")
-      o.Screenshot = value();
-    else if (a == "--seconds")
-      o.Seconds = ParseSeconds(a, value());
-    else if (a == "--script")
-      o.Script = value();
-    else
-      throw EUsage("unknown argument " + a);
-  }
+  TOptionReader reader;
+  reader.Text("--config", o.Config)
+      .Text("--media", o.Media)
+      .Text("--index", o.Index)
+      .Whole("--mode", o.Mode, -2147483647 - 1, 2147483647)
+      .Whole("--skin", o.Skin, 0, 1)
+      .Whole("--video-align", o.VideoAlign, 0, 1)
+      .Flag("--stretch", o.Stretch);
+  AddRunOptions(reader, o.Seconds, o.Screenshot, o.Script);
+  reader.Read(args);
   if (o.Config.empty() == (o.Media.empty() && o.Index.empty()))
     throw EUsage("give either --config for a live broadcast or --media and --index for on demand");
   if (o.Config.empty() && (o.Media.empty() || o.Index.empty()))
     throw EUsage("on demand needs --media and --index");
-  if (!o.Screenshot.empty() && o.Seconds < 0) throw EUsage("--screenshot needs --seconds");
-  if (!o.Screenshot.empty() && !o.Script.empty())
-    throw EUsage("--screenshot goes with a timed run; a script takes its own screenshots");
+  CheckRunOptions(o.Seconds, o.Screenshot, o.Script);
   return o;
 }
 

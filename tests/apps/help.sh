@@ -32,5 +32,29 @@ for bad in "" "nosuch" "help nosuch" "help pack unpack" "pack" "watch --seconds"
   [ "$status" = 2 ] || fail "lecture $bad: exit $status, expected 2"
   [ -s err.txt ] && [ ! -s out.txt ] || fail "lecture $bad: the message belongs on standard error"
 done
+# Every command reads its options alike: one message per fault, naming the option, exit 2.
+while IFS='|' read -r line expected; do
+  status=0
+  # shellcheck disable=SC2086
+  "$lecture" $line > out.txt 2> err.txt || status=$?
+  [ "$status" = 2 ] || fail "lecture $line: exit $status, expected 2"
+  grep -qF -- "$expected" err.txt || fail "lecture $line: expected \"$expected\", got: $(cat err.txt)"
+done <<'ROWS'
+cast 239.1.1.1:5000 --pictures p --fps 0|--fps needs a number of frames per second from 0.01 to 60, not "0"
+cast 239.1.1.1:5000 --pictures p --fps=61|--fps needs a number of frames per second from 0.01 to 60, not "61"
+cast --http d --pictures p --ttl 3|--ttl and --packet are for a multicast group
+cast 239.1.1.1:5000 --pictures p --clock 4294967296|--clock needs a whole number from 0 to 4294967295
+cast 239.1.1.1:5000 --pictures p --screen=yes|--screen takes no value
+watch --media m --index i --skin 2|--skin needs a whole number from 0 to 1, not "2"
+watch --config c --bogus|unknown option --bogus
+play a.kcw b.kcw|unexpected argument b.kcw
+play a.kcw --seconds -1|--seconds needs a number of seconds from 0 to 86400, not "-1"
+play a.kcw --screenshot s.png|--screenshot needs --seconds
+serve --port|--port needs a value
+receive 239.1.1.1:5000 --seconds=0|--seconds needs a number of seconds above 0
+demo nosuch|no demonstration called "nosuch"
+timeline --at 5|--at wants MS:command
+ROWS
+
 grep -q "'lecture --help' lists the commands" <("$lecture" nosuch 2>&1) || fail "unknown command hint"
 echo "help: all good"
