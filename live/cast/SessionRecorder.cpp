@@ -76,4 +76,19 @@ bool TSessionRecorder::AddPicture(std::uint32_t time, const std::vector<std::uin
   return true;
 }
 
+std::uint64_t TRecordingFrameSink::SendFrame(std::uint32_t stamp, const std::vector<std::uint8_t>& jpeg) {
+  const std::uint64_t sent = FLive.SendFrame(stamp, jpeg);
+  if (!FFailed) {
+    try {
+      // Pictures before the recording's start are shown from its start.
+      const std::uint32_t since = stamp - FOrigin();
+      FRecorder.AddPicture(since > 0x7FFFFFFFu ? 0 : since, jpeg, FCaption ? FCaption() : std::string());
+    } catch (const std::exception& e) {
+      FFailed = true;
+      if (FOnFailed) FOnFailed(std::string("recording stopped: ") + e.what());
+    }
+  }
+  return sent;
+}
+
 }  // namespace tovik

@@ -11,8 +11,11 @@
 // full disk) leaves an index of the pictures written so far.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "live/cast/ScreenCaster.h"
 
 namespace tovik {
 
@@ -47,6 +50,32 @@ class TSessionRecorder {
   std::filesystem::path FDir;
   std::vector<REntry> FEntries;
   std::vector<std::uint8_t> FLast;
+};
+
+// Sends every frame on to the live channel and keeps it in a recording too. A recording that cannot
+// go on (a full disk) is reported once and left as it is; the live channel goes on.
+class TRecordingFrameSink : public IFrameSink {
+ public:
+  // The lecture's time at the recording's position 0, and the caption of the picture being sent.
+  using TOrigin = std::function<std::uint32_t()>;
+  using TCaption = std::function<std::string()>;
+  TRecordingFrameSink(IFrameSink& live, TSessionRecorder& recorder, TOrigin origin, TCaption caption,
+                      std::function<void(const std::string& why)> onFailed)
+      : FLive(live),
+        FRecorder(recorder),
+        FOrigin(std::move(origin)),
+        FCaption(std::move(caption)),
+        FOnFailed(std::move(onFailed)) {}
+  std::uint64_t SendFrame(std::uint32_t stamp, const std::vector<std::uint8_t>& jpeg) override;
+  bool Recording() const { return !FFailed; }
+
+ private:
+  IFrameSink& FLive;
+  TSessionRecorder& FRecorder;
+  TOrigin FOrigin;
+  TCaption FCaption;
+  std::function<void(const std::string&)> FOnFailed;
+  bool FFailed = false;
 };
 
 }  // namespace tovik

@@ -111,7 +111,9 @@ GstFlowReturn RecordSample(GstAppSink* sink, gpointer data) {
 }  // namespace
 
 TMediaCaster::TMediaCaster(RMediaOptions options, std::function<std::uint32_t()> lectureTime)
-    : FOptions(std::move(options)), FLectureTime(std::move(lectureTime)), FRecord(std::make_shared<RRecord>()) {
+    : FOptions(std::move(options)),
+      FLectureTime(std::move(lectureTime)),
+      FRecord(std::make_shared<RRecord>()) {
   if (FOptions.VideoSource.empty() && FOptions.AudioSource.empty())
     throw EMediaCast("a media cast needs a video or a sound source");
   if (FOptions.Group.empty() && FOptions.HlsDir.empty() && FOptions.RecordFile.empty())
@@ -137,7 +139,8 @@ std::string TMediaCaster::Description() const {
     // the multicast stream); parameter sets repeated before each.
     const int keyEvery = fps * std::max(1, std::min(2, o.SegmentSeconds));
     d += o.VideoSource + " ! queue ! videoconvert ! videoscale ! videorate ! video/x-raw,format=I420,width=" +
-         std::to_string(o.Width) + ",height=" + std::to_string(o.Height) + ",framerate=" + std::to_string(fps) +
+         std::to_string(o.Width) + ",height=" + std::to_string(o.Height) +
+         ",framerate=" + std::to_string(fps) +
          "/1,pixel-aspect-ratio=1/1 ! x264enc tune=zerolatency speed-preset=veryfast bitrate=" +
          std::to_string(o.VideoKbps) + " key-int-max=" + std::to_string(keyEvery) +
          " ! video/x-h264,profile=main ! h264parse config-interval=-1 ! queue ! mux. ";
@@ -158,9 +161,9 @@ std::string TMediaCaster::Description() const {
   if (!o.HlsDir.empty())
     d += "out. ! queue ! hlssink location=" + Quoted(o.HlsDir + "/" + kHlsSegments) +
          " playlist-location=" + Quoted(o.HlsDir + "/" + kHlsPlaylist) +
-         " target-duration=" + std::to_string(o.SegmentSeconds) + " max-files=" +
-         std::to_string(o.KeepSegments) + " playlist-length=" + std::to_string(std::max(3, o.KeepSegments / 2)) +
-         " async=false ";
+         " target-duration=" + std::to_string(o.SegmentSeconds) +
+         " max-files=" + std::to_string(o.KeepSegments) +
+         " playlist-length=" + std::to_string(std::max(3, o.KeepSegments / 2)) + " ";
   if (!o.RecordFile.empty())
     d += "out. ! queue max-size-time=0 max-size-buffers=0 max-size-bytes=67108864 ! appsink name=record "
          "sync=false async=false ";
@@ -197,6 +200,7 @@ void TMediaCaster::Start() {
     const std::string why = error->message;
     g_error_free(error);
     if (pipeline) gst_object_unref(pipeline);
+    Teardown();
     throw EMediaCast("the media pipeline cannot be made: " + why);
   }
   FPipeline = pipeline;
@@ -295,8 +299,8 @@ void TMediaCaster::Stop() {
   // HLS sink its last segment.
   gst_element_send_event(pipeline, gst_event_new_eos());
   GstBus* bus = gst_element_get_bus(pipeline);
-  if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 5 * GST_SECOND,
-                                                 static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
+  if (GstMessage* m = gst_bus_timed_pop_filtered(
+          bus, 5 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
     gst_message_unref(m);
   gst_object_unref(bus);
   Teardown();
@@ -319,6 +323,8 @@ void TMediaCaster::Teardown() {
     ::fsync(FRecord->Fd);
     ::close(FRecord->Fd);
     FRecord->Fd = -1;
+    // A cast whose media never started leaves no empty video behind.
+    if (FRecord->Bytes == 0) ::unlink(FOptions.RecordFile.c_str());
   }
 }
 
@@ -326,8 +332,9 @@ std::uint32_t TMediaCaster::RecordOrigin() const {
   std::lock_guard<std::mutex> lock(FRecord->Lock);
   // The file's position 0 is its first packet's time.
   const GstClockTime first = FRecord->FirstPts;
-  const std::uint32_t offset =
-      GST_CLOCK_TIME_IS_VALID(first) && first < 3600 * GST_SECOND ? static_cast<std::uint32_t>(first / GST_MSECOND) : 0;
+  const std::uint32_t offset = GST_CLOCK_TIME_IS_VALID(first) && first < 3600 * GST_SECOND
+                                   ? static_cast<std::uint32_t>(first / GST_MSECOND)
+                                   : 0;
   return FOrigin + offset;
 }
 

@@ -78,7 +78,9 @@ class TMediaCaster : public QObject {
   void OnFailed(std::function<void(const std::string&)> handler) { FOnFailed = std::move(handler); }
   // Writing the recorded file failed (a full disk): one line. The live channels go on; the file
   // keeps what was written, and it plays.
-  void OnRecordFailed(std::function<void(const std::string&)> handler) { FOnRecordFailed = std::move(handler); }
+  void OnRecordFailed(std::function<void(const std::string&)> handler) {
+    FOnRecordFailed = std::move(handler);
+  }
 
   // The lecture's time at the recorded file's start (its position 0), once the first bytes are
   // written; until then the lecture's time when the pipeline started.
