@@ -130,6 +130,13 @@ TMediaCaster::~TMediaCaster() {
   Teardown();
 }
 
+bool TMediaCaster::Installed(const std::string& element) {
+  lecture::EnsureGstreamer();
+  GstElementFactory* factory = gst_element_factory_find(element.c_str());
+  if (factory) gst_object_unref(factory);
+  return factory != nullptr;
+}
+
 std::string TMediaCaster::Description() const {
   const RMediaOptions& o = FOptions;
   std::string d;

@@ -61,6 +61,9 @@ class TMediaCaster : public QObject {
   TMediaCaster(RMediaOptions options, std::function<std::uint32_t()> lectureTime);
   ~TMediaCaster() override;
 
+  // Whether GStreamer has an element of that name (an optional part of a source description).
+  static bool Installed(const std::string& element);
+
   // The pipeline this caster runs, as gst-launch-1.0 would take it (the time track and the recorder
   // are named elements that Start fills and drains).
   std::string Description() const;
