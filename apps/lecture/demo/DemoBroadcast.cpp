@@ -11,8 +11,20 @@ namespace {
 constexpr QSize kScreenSize(1024, 768);
 }
 
-TDemoBroadcast::TDemoBroadcast(IScheduler& scheduler, const std::filesystem::path& folder, double fps)
+TDemoBroadcast::TDemoBroadcast(IScheduler& scheduler, const std::filesystem::path& folder, double fps,
+                               const std::filesystem::path& recording)
     : FScheduler(scheduler), FFolder(folder), FWriter(folder), FSink(FWriter) {
+  tovik::IFrameSink* out = &FSink;
+  if (!recording.empty()) {
+    FRecorder = std::make_unique<tovik::TSessionRecorder>(recording);
+    FRecording = std::make_unique<tovik::TRecordingFrameSink>(
+        FSink, *FRecorder, [this] { return FRecordOrigin ? FRecordOrigin() : 0u; },
+        [this] { return std::string(DemoSlide(FSlide).Title); },
+        [this](const std::string& error) {
+          if (FOnFailed) FOnFailed(error);
+        });
+    out = FRecording.get();
+  }
   tovik::RCastOptions options;
   options.Fps = fps;
   FCaster = std::make_unique<tovik::TScreenCaster>(
@@ -20,9 +32,10 @@ TDemoBroadcast::TDemoBroadcast(IScheduler& scheduler, const std::filesystem::pat
       [this] {
         RLiveOverlay live;
         live.ElapsedMs = FScheduler.Now() - FStart;
-        return tovik::EncodeJpeg(RenderDemoSlide(SlideAt(live.ElapsedMs), kScreenSize, &live), 80);
+        FSlide = SlideAt(live.ElapsedMs);
+        return tovik::EncodeJpeg(RenderDemoSlide(FSlide, kScreenSize, &live), 80);
       },
-      FSink);
+      *out);
   FCaster->OnFinished([this](const std::string& error) {
     if (!error.empty() && FOnFailed) FOnFailed(error);
   });

@@ -139,6 +139,10 @@ gboolean PluginInit(GstPlugin* plugin) {
 }  // namespace
 
 void RegisterKlvCueDecoder() {
+  if (GstPluginFeature* known = gst_registry_lookup_feature(gst_registry_get(), "lectureklvcuedec")) {
+    gst_object_unref(known);
+    return;
+  }
   gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "lectureklvcue",
                              "Script commands carried as KLV metadata", PluginInit, "1.0", "LGPL", "lecture",
                              "lecture", "https://localhost/");
