@@ -58,6 +58,7 @@ class TBenchHost final : public ISessionHost {
   void ShowScreenOnly() override {}
   void ResetVolumeKnobs(bool) override {}
   void AddIndexRows(const std::vector<RIndexRow>&) override {}
+  void SelectIndexRow(std::int32_t) override {}
   std::uint32_t ShowPosition() override { return Position; }
   bool CreatePlayer() override { return true; }
   void OpenMedia(const std::string&) override {}

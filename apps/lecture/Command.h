@@ -20,6 +20,19 @@ struct RCommand {
 
 std::vector<RCommand>& Commands();
 
+// A subject that "lecture help NAME" explains beside the commands (the host-script lines, say).
+struct RHelpTopic {
+  std::string Name;
+  std::string Summary;  // one line, listed by "lecture help"
+  std::function<std::string()> Text;
+};
+
+std::vector<RHelpTopic>& HelpTopics();
+
+struct TRegisterHelpTopic {
+  TRegisterHelpTopic(RHelpTopic topic) { HelpTopics().push_back(std::move(topic)); }
+};
+
 struct TRegisterCommand {
   TRegisterCommand(RCommand command) { Commands().push_back(std::move(command)); }
 };

@@ -12,9 +12,7 @@ const std::vector<std::string>& ShippedComponentLibraries() {
   return names;
 }
 
-namespace {
-
-std::vector<std::string> SearchFolders() {
+std::vector<std::string> ComponentFolders() {
   std::vector<std::string> folders;
   auto split = [&](const std::string& list) {
     std::size_t b = 0;
@@ -36,8 +34,6 @@ std::vector<std::string> SearchFolders() {
   return folders;
 }
 
-}  // namespace
-
 std::string FindComponentLibrary(const std::string& nameOrPath) {
   std::error_code ec;
   if (nameOrPath.find('/') != std::string::npos) {
@@ -45,7 +41,7 @@ std::string FindComponentLibrary(const std::string& nameOrPath) {
       return std::filesystem::absolute(nameOrPath).string();
     return {};
   }
-  for (auto& folder : SearchFolders()) {
+  for (auto& folder : ComponentFolders()) {
     auto path = std::filesystem::path(folder) / ("lib" + nameOrPath + ".so");
     if (std::filesystem::is_regular_file(path, ec)) return std::filesystem::canonical(path, ec).string();
   }

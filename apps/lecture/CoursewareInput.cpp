@@ -8,10 +8,15 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 
+#include "common/components/MediaDuration.h"
 #include "common/components/XmlDocument.h"
+#include "common/components/gst/GstMediaDuration.h"
 #include "common/platform/AtomicFile.h"
+#include "recorded/model/DataCache.h"
 #include "recorded/model/DataEncryptDecrypt.h"
+#include "recorded/model/KelUtils.h"
 
 namespace lecture {
 namespace {
@@ -76,6 +81,40 @@ void RemoveAbandonedContainers(const std::filesystem::path& folder) {
   }
 }
 
+// Where in the document a load failed, for the author to mend: the first stream without its name,
+// or resource without its time, type or address or whose time is no clock text, as
+// "stream "lecture", resource 3 at line 14 (url "b.html")". Empty when none is found there.
+std::string FailingPlace(const std::string& text) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(text.data(), text.size())) return {};
+  const auto line = [&](pugi::xml_node n) {
+    const auto at = std::min(static_cast<size_t>(std::max<ptrdiff_t>(n.offset_debug(), 0)), text.size());
+    return " at line " + std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+  };
+  int streams = 0;
+  for (pugi::xml_node stream : doc.document_element().child("content").children("stream")) {
+    ++streams;
+    const pugi::xml_attribute name = stream.attribute("name");
+    if (!name) return "stream " + std::to_string(streams) + line(stream);
+    int resources = 0;
+    for (pugi::xml_node resource : stream.child("resources").children("resource")) {
+      ++resources;
+      const pugi::xml_attribute type = resource.attribute("type");
+      if (type && !*type.value()) continue;  // skipped by the player
+      bool wrong = !type || !resource.attribute("url") || !resource.attribute("time");
+      try {
+        if (!wrong) kalvora::ParseClock(resource.attribute("time").value());
+      } catch (const std::exception&) {
+        wrong = true;
+      }
+      if (wrong)
+        return std::string("stream \"") + name.value() + "\", resource " + std::to_string(resources) +
+               line(resource) + " (url \"" + resource.attribute("url").value() + "\")";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string ContainerDocument(const std::string& bytes) {
@@ -83,8 +122,24 @@ std::string ContainerDocument(const std::string& bytes) {
   DeclareUtf8(text);
   // The player's own load, so that what it would refuse is refused here with its message.
   kalvora::TKelCourseWare check;
-  check.LoadFromXmlText(text, false);
+  try {
+    check.LoadFromXmlText(text, false);
+  } catch (const std::exception& e) {
+    const std::string place = FailingPlace(text);
+    if (place.empty()) throw;
+    throw std::runtime_error(std::string(e.what()) + " in " + place);
+  }
   return text;
+}
+
+void CountMediaLengths() {
+  SetMediaDurationProbe(&GstProbeMediaDuration);
+}
+
+std::string CoursewareFolder(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return kalvora::LocalFolderOf(ec ? path : absolute.string());
 }
 
 void LoadCoursewareFile(kalvora::TKelCourseWare& courseware, const std::string& path) {

@@ -21,6 +21,14 @@ std::string ContainerDocument(const std::string& bytes);
 // as the document a container of it would hold.
 void LoadCoursewareFile(kalvora::TKelCourseWare& courseware, const std::string& path);
 
+// A courseware's length counts the video its last resource shows, as the player counts it: the
+// media's own length, asked of GStreamer (at most a few seconds).
+void CountMediaLengths();
+
+// The folder, with its separator, that the player resolves the page and media names of the local
+// courseware at path in.
+std::string CoursewareFolder(const std::string& path);
+
 // A player opens its courseware file itself: for an XML document, path is pointed at a temporary
 // container of it, removed again at the end. A container, or a file that cannot be read (the
 // player reports it), is left as it is. The container goes into folder (a player resolves the

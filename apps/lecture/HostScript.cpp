@@ -213,6 +213,24 @@ bool RunLine(IDispatch* object, QWidget* window, TScript& script, const std::str
 
 }  // namespace
 
+const std::vector<RScriptLineForm>& HostLineForms() {
+  static const std::vector<RScriptLineForm> forms{
+      {"Name", "reads a property of the control; prints \"Name = value\""},
+      {"Name = value", "writes a property; prints \"OK\""},
+      {"Name(arg, ...)", "calls a method; prints \"OK\""},
+      {"", "values: \"text\", numbers, true / false, records such as {1, \"http://server/c.kcw\", \"\"}"},
+      {"wait MS", "runs the event loop that long"},
+      {"wait file \"FILE\" [\"TEXT\"]", "runs the event loop until FILE is there (and holds TEXT)"},
+      {"screenshot FILE.png", "saves the window as a person sees it"},
+      {"resize WIDTH HEIGHT", "gives the window (and the control in it) a new size"},
+      {"answer OK|Cancel|Yes|No",
+       "the button for the next modal box a call opens (before or right after that call); a box no line "
+       "answers is closed with its cautious button"},
+      {"# ...", "a comment; empty lines are skipped too"},
+  };
+  return forms;
+}
+
 TEventPrinter::TEventPrinter(IDispatch* object) : FObject(object) {
   // The events interface is the class's default source, found through its class information.
   if (auto info = FObject.As<IProvideClassInfo>(IID_IProvideClassInfo)) {

@@ -1,29 +1,23 @@
 #pragma once
 // The host script language of the ready programs (lecture host, and play and watch with --script),
-// one call or action per line:
-//   Name              get; prints "Name = value"
-//   Name = value      put; prints "OK"
-//   Name(arg, ...)    method; prints "OK"
-//   wait MS           runs the event loop that long
-//   wait file "FILE" ["TEXT"]  runs the event loop until FILE is there (holding TEXT); fails after
-//                     kStateWaitMs
-//   screenshot FILE   saves the window as a person sees it
-//   resize W H        gives the window (and the control in it) a new size
-//   answer BUTTON     the button (OK, Cancel, Yes, No) for the next modal box a call opens
-//   key NAME          presses a key in the window (ScriptWidgets.h)
-//   ui ...            uses the window's widgets as a person does (ScriptWidgets.h)
-// A failed call prints "FAILED 0x%08X message" and the script goes on.
+// one call or action per line, each form described in HostLineForms() (what "lecture help script"
+// prints); "key" and "ui" lines are ScriptWidgets.h's. A failed call prints "FAILED 0x%08X message"
+// and the script goes on.
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <istream>
 
 #include "apps/lecture/ReadyProgram.h"
+#include "apps/lecture/ScriptWidgets.h"
 #include "common/com/Dispatch.h"
 #include "common/com/TypeInfo.h"
 #include "common/platform/AtomicFile.h"
 
 namespace lecture {
+
+// The lines that call the control and drive the program, in the order the help lists them.
+const std::vector<RScriptLineForm>& HostLineForms();
 
 // A script is a few lines of text; a folder, a device or a huge file is no script.
 inline constexpr std::uint64_t kMaxScriptBytes = 16u << 20;

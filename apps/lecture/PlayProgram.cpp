@@ -1,5 +1,6 @@
 #include "apps/lecture/PlayProgram.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -85,7 +86,9 @@ int RunPlay(TQtProgram& program, const RPlayOptions& o, const std::string& local
     TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, command);
     bool opened = false;
     try {
-      viewer.SetBusy("Opening " + title + " ...");
+      viewer.SetBusy(QCoreApplication::translate("lecture", "Opening %1 ...")
+                         .arg(QString::fromStdString(title))
+                         .toStdString());
       Open(player.Get(), o, local);
       opened = true;
       viewer.SetBusy("");

@@ -11,6 +11,7 @@
 
 #include "apps/lecture/Command.h"
 #include "apps/lecture/ComponentLibraries.h"
+#include "apps/lecture/Translations.h"
 #include "common/com/ComCreate.h"
 #include "common/com/ComError.h"
 #include "common/com/ComServer.h"
@@ -26,6 +27,7 @@ TQtProgram::TQtProgram() {
   static char name[] = "lecture";
   static char* argv[] = {name, nullptr};
   FApp = std::make_unique<QApplication>(argc, argv);
+  InstallTranslations();
 }
 
 TComPtr<IDispatch> CreateFromLibrary(const std::string& libraryName, const std::string& className) {

@@ -103,14 +103,22 @@ bool OnScreen(QWidget* w) {
   return tabs && tabs->isVisible() && tabs->isTabVisible(tabs->indexOf(w));
 }
 
+// The text a button shows: a push or tool button's caption, or the caption an image button draws
+// on its picture, which it keeps in a "text" property of its own.
+QString ShownText(QWidget* w) {
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return Plain(button->text());
+  if (w->dynamicPropertyNames().contains("text")) return w->property("text").toString();
+  return {};
+}
+
 QWidget* FindIn(QWidget* root, const QString& name) {
   // Only what is on screen can be used, as for a person.
   if (!root || !root->isVisible()) return nullptr;
   if (root->objectName() == name) return root;
   for (auto* w : root->findChildren<QWidget*>(name))
     if (OnScreen(w)) return w;
-  for (auto* button : root->findChildren<QAbstractButton*>())
-    if (button->isVisible() && Plain(button->text()) == name) return button;
+  for (auto* w : root->findChildren<QWidget*>())
+    if (w->isVisible() && !name.isEmpty() && ShownText(w) == name) return w;
   for (auto* tabs : root->findChildren<QTabWidget*>())
     for (int i = 0; i < tabs->count(); ++i)
       if (tabs->isTabVisible(i) && tabs->tabText(i) == name) return tabs->widget(i);
@@ -272,8 +280,12 @@ std::vector<std::string> Reading(QWidget* widget, const std::string& name) {
     Print(name + " = " + text(combo->currentText()));
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     Print(name + " = " + text(label->text()));
-  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    Print(name + " = " + text(Plain(button->text())));
+  } else if (!ShownText(widget).isEmpty() ||
+             (qobject_cast<QAbstractButton*>(widget) && widget->accessibleName().isEmpty())) {
+    Print(name + " = " + text(ShownText(widget)));
+  } else if (!widget->accessibleName().isEmpty()) {
+    // A picture control reads as what a screen reader says of it.
+    Print(name + " = " + text(widget->accessibleName()));
   } else {
     Print(name + " = " + text(widget->windowTitle()));
   }
@@ -442,6 +454,39 @@ void WaitForColour(QWidget* widget, const std::string& name, const RWaitFor& w) 
 }
 
 }  // namespace
+
+const std::vector<RScriptLineForm>& WidgetLineForms() {
+  static const std::vector<RScriptLineForm> forms{
+      {"ui click NAME [ROW]", "clicks a button, a tab's page, or row ROW (from 0) of a list"},
+      {"ui move NAME", "moves the mouse pointer over NAME (and leaves it there)"},
+      {"ui drag NAME DX DY", "presses the left button on NAME, moves the pointer by DX, DY, lets go"},
+      {"ui set NAME VALUE",
+       "replaces what an edit, a text editor, a spin editor or a slider holds, or picks the item of that "
+       "text from a list box"},
+      {"ui type NAME \"text\"", "types the text into NAME, key by key"},
+      {"ui key NAME KEY", "presses one key on NAME (\"Return\", \"Esc\", \"Ctrl+A\", \"BracketRight\", ...)"},
+      {"ui grab NAME \"FILE.png\"", "saves the window that shows NAME as a PNG picture"},
+      {"ui read NAME",
+       "prints what NAME shows: \"NAME = ...\", or one \"NAME[i] = ...\" per row of a list or line of a "
+       "text"},
+      {"ui wait NAME \"text\"",
+       "runs the program until what ui read NAME prints holds the text (NAME may come on screen "
+       "meanwhile), then prints it"},
+      {"ui where NAME [ROW]",
+       "prints where NAME (or row ROW of a list) is once its window is shown: \"NAME at X Y W H in window "
+       "ID\", in the window's coordinates, with the window's native id"},
+      {"ui wait NAME place|picture [MS]",
+       "runs the event loop until NAME moves, is resized, shown or hidden (picture: or is drawn otherwise), "
+       "then prints where it is"},
+      {"ui wait NAME colour R G B [SHARE [MS]]",
+       "runs the event loop until that share of NAME (0.9 unless given) shows the colour, each channel "
+       "within 24, as a person sees it, videos drawn in; then prints where it is"},
+      {"key NAME",
+       "presses a key where the focus is, named as Qt names keys (\"Space\", \"Right\", \"PageDown\", "
+       "\"BracketRight\") or as a key sequence reads (\"]\", \"Esc\", \"Ctrl+A\")"},
+  };
+  return forms;
+}
 
 bool WaitForState(const std::function<bool()>& reached, int boundMs) {
   if (reached()) return true;

@@ -1,36 +1,28 @@
 #pragma once
 // Lines of a host script that use the program's windows as a person does, beside the dispatch
-// calls:
-//   ui click NAME [ROW]     clicks a button, a tab's page, or row ROW (from 0) of a list
-//   ui move NAME            moves the mouse pointer over NAME (and leaves it there)
-//   ui drag NAME DX DY      presses the left button on NAME, moves the pointer by DX, DY, lets go
-//   ui set NAME VALUE       replaces what an edit, a text editor, a spin editor or a slider holds,
-//                           or picks the item of that text from a list box
-//   ui type NAME "text"     types the text into NAME, key by key
-//   ui key NAME KEY         presses one key on NAME ("Return", "Esc", "Ctrl+A", "BracketRight", ...)
-//   ui grab NAME "FILE"     saves the window that shows NAME as a PNG picture
-//   ui read NAME            prints what NAME shows: "NAME = ..." or one "NAME[i] = ..." per row
-//                           of a list or line of a text
-//   ui wait NAME "text"     runs the program until what ui read NAME prints holds text (NAME may
-//                           come on screen meanwhile), then prints it; fails after kStateWaitMs
-//   ui where NAME [ROW]     prints where NAME (or row ROW of a list) is: "NAME at X Y W H in window
-//                           ID", in its window's coordinates, with the window's native id
-//   ui wait NAME place [MS] runs the event loop until NAME moves, is resized, shown or hidden
-//   ui wait NAME picture [MS]  ... or is drawn otherwise: for what acts from outside, as the
-//                           display's pointer does
-//   ui wait NAME colour R G B [SHARE [MS]]  ... until that share (0.9 unless given) of NAME shows
-//                           that colour, each channel within 24: a page, a slide or a video has come
-//                           Each waits 60000 ms at most, then prints where NAME is as ui where does
-// Other widgets are clicked where they are, the pointer coming over them first as a person's does.
-// NAME is a widget's object name, or in quotes the text of a button or a tab. Widgets are looked
-// for in the open modal window first, then in the program's window, then in every other window.
-// A click that opens a modal window (a dialog, a question) runs the script's following lines
-// inside it until it closes; a script that ends with it still open closes it and fails.
+// calls: "ui VERB NAME ..." and "key NAME", each form described in WidgetLineForms() (what
+// "lecture help script" prints). NAME is a widget's object name, or in quotes the text a button
+// shows (an image button's drawn caption too) or a tab's text. Widgets are looked for in the open
+// modal window first, then in the program's window, then in every other window; only what is on
+// screen can be used. Other widgets are clicked where they are, the pointer coming over them first
+// as a person's does. A click that opens a modal window (a dialog, a question) runs the script's
+// following lines inside it until it closes; a script that ends with it still open closes it and
+// fails.
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lecture {
+
+// One form of a script line and what it does, as the help shows it.
+struct RScriptLineForm {
+  const char* Form;
+  const char* Does;
+};
+
+// The "ui" lines and the "key" line, in the order the help lists them.
+const std::vector<RScriptLineForm>& WidgetLineForms();
 
 // How long a script waits for a state (ui wait, wait file) before the line fails: long enough
 // for a slow machine under load, short enough that a state that never comes ends the run.

@@ -1,10 +1,12 @@
 #include "apps/lecture/WatchProgram.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "apps/lecture/HostScript.h"
+#include "apps/lecture/ModalAnswers.h"
 #include "apps/lecture/ViewerWindow.h"
 #include "common/com/ComError.h"
 #include "common/platform/QtScheduler.h"
@@ -37,6 +39,12 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
       PutProperty(viewer.Get(), u"BroadCastType", TVariant(int32_t(0)));
       PutProperty(viewer.Get(), u"FLivingBr", TVariant::FromUtf8(o.Config));
       PutProperty(viewer.Get(), u"mode", TVariant(int32_t(o.Mode)));
+      if (o.RewindMinutes > 0) {
+        RExcepInfo error;
+        auto look = TComPtr<IDispatch>(viewer).As<IViewerControl>(IID_IViewerControl);
+        if (!look || Failed(look->SetRewindMinutes(o.RewindMinutes, &error)))
+          std::fprintf(stderr, "lecture %s: the screen cannot be kept to look back at\n", name);
+      }
     } else {
       PutProperty(viewer.Get(), u"BroadCastType", TVariant(int32_t(1)));
       PutProperty(viewer.Get(), u"URLMedia", TVariant::FromUtf8(o.Media));
@@ -54,8 +62,12 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
 
   // Armed before the start, which may wait on the network with the window alive.
   TTimedRun run(program.App(), window, o.Seconds, o.Screenshot, command);
+  // A scripted run has nobody to read a box the start opens (the configuration cannot be had):
+  // it is printed and closed, so that the run ends instead of waiting for a person.
+  std::optional<TModalAnswers> unattended;
+  if (script) unattended.emplace([] { return std::string(); });
   try {
-    around->SetBusy("Starting");
+    around->SetBusy(QCoreApplication::translate("lecture", "Starting").toStdString());
     CallMethod(viewer.Get(), u"Start");
     around->SetBusy("");
     if (!o.Config.empty() && !NamesMediaOrScreen(viewer.Get())) {
@@ -70,6 +82,7 @@ int RunWatch(TQtProgram& program, const RWatchOptions& o, const std::string& com
     std::fprintf(stderr, "lecture %s: the viewing could not start: %s\n", name, e.what());
     status = 1;
   }
+  unattended.reset();
   if (status == 0) {
     if (!RunStartedProgram(run, script.get(), viewer.Get(), window, command)) status = 1;
     // The script's last line ran or the window was closed: nothing the control still waits on

@@ -17,7 +17,8 @@ struct RWatchOptions {
   int Skin = 0;
   int VideoAlign = 1;
   bool Stretch = false;
-  double Seconds = -1;  // below 0: until the window is closed
+  int RewindMinutes = 0;  // live: the screen's pictures kept to look back at; 0 keeps none
+  double Seconds = -1;    // below 0: until the window is closed
 };
 
 // Runs the viewing in program's application and returns the exit status; messages on standard

@@ -110,6 +110,9 @@ int Inspect(const std::vector<std::string>& args) {
   ROptions o = ParseArgs(args);
   kalvora::TKelCourseWare cw;
   LoadCoursewareFile(cw, o.Path);
+  // The length the player shows: its videos are found beside the courseware.
+  CountMediaLengths();
+  cw.Root().SetBasePath(CoursewareFolder(o.Path));
   std::optional<std::string> ver = cw.RootElement().GetAttribute("ver");
   uint32_t length = cw.GetLength();
   const kalvora::TKelComposite& root = cw.Root();

@@ -227,7 +227,7 @@ TRegisterCommand reg(
      "           demo live recorded instead\n"
      "--seconds  end S seconds (0 to 86400) after the viewer opens; --screenshot saves the window just "
      "before\n"
-     "--script   run a host script (see lecture help host; also key NAME) once the viewer plays; the run\n"
+     "--script   run a host script (see lecture help script) once the viewer plays; the run\n"
      "           ends after it\n"
      "The content is made once, with ffmpeg, into $XDG_CACHE_HOME/lecture/demo (~/.cache/lecture/demo), and\n"
      "served on 127.0.0.1 only; the addresses are printed on standard error. Exits 1 when the content\n"

@@ -60,16 +60,8 @@ TRegisterCommand reg(
     {"host", "PROGID [SCRIPT]",
      "create a registered control by ProgID in a window and run dispatch calls from SCRIPT or standard input",
      Host,
-     "One call per line:\n"
-     "  Name                 read a property; prints \"Name = value\"\n"
-     "  Name = value         write a property; prints \"OK\"\n"
-     "  Name(arg, ...)       call a method; prints \"OK\"\n"
-     "  wait MS              run the event loop that long\n"
-     "  screenshot FILE.png  save the window\n"
-     "  answer BUTTON        OK, Cancel, Yes or No for the modal box of the call before or after it\n"
-     "  key NAME             press a key in the window, as Qt names it: Space, Right, F, ] ...\n"
-     "  ui click|set|type|key|grab|read|where|wait NAME ...   use the window's widgets as a person does\n"
-     "Values: \"text\", numbers, true/false, records such as {1, \"http://server/c.kcw\", \"mms://m\"}.\n"
+     "One call or action per line; 'lecture help script' lists the lines and the widgets ui\n"
+     "lines reach.\n"
      "Events print as: event Name(args); modal boxes as: box \"CAPTION\": TEXT -> BUTTON. A box no\n"
      "answer line names is closed with its cautious button. A failed call prints \"FAILED 0xHRESULT\n"
      "message\" and the script goes on; the exit status is then 1. The controls must be registered\n"

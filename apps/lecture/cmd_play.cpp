@@ -81,7 +81,7 @@ static TRegisterCommand reg(
          "              closed last time (unless that was in its last 5 % or 10 s), a place kept\n"
          "              in the courseware's user-data file\n"
          "--seconds     end after S seconds (0 to 86400); --screenshot saves the window just before\n"
-         "--script      run a host script (see lecture help host; also key NAME) against the\n"
+         "--script      run a host script (see lecture help script) against the\n"
          "              control once it plays, then end: exit 1 when a line failed\n\n") +
          TViewerKeys::Help});
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +66,17 @@ int Run(const std::vector<std::string>& args) {
     spec.DataTransferType = IsHttpAddress(in) ? kalvora::DT_HTTP_COD : kalvora::DT_LOCAL;
   }
   std::optional<TPackedDocument> packed;
-  if (spec.DataTransferType == kalvora::DT_LOCAL) packed.emplace(spec.CoursewareUrl);
+  if (spec.DataTransferType == kalvora::DT_LOCAL) {
+    // Packed beside the document, as lecture play does, so that its videos are found there and
+    // the length counts them as the player's does.
+    spec.CoursewareUrl = std::filesystem::absolute(spec.CoursewareUrl).string();
+    try {
+      packed.emplace(spec.CoursewareUrl, std::filesystem::path(CoursewareFolder(spec.CoursewareUrl)));
+    } catch (const std::exception&) {
+      packed.emplace(spec.CoursewareUrl);
+    }
+  }
+  CountMediaLengths();
 
   TVirtualScheduler scheduler;
   // A failed live reload is reported and the play goes on, as in the viewer.

@@ -11,6 +11,10 @@ std::vector<RCommand>& Commands() {
   static std::vector<RCommand> commands;
   return commands;
 }
+std::vector<RHelpTopic>& HelpTopics() {
+  static std::vector<RHelpTopic> topics;
+  return topics;
+}
 }  // namespace lecture
 
 using namespace lecture;
@@ -25,11 +29,19 @@ void PrintHelp(FILE* out) {
     std::fprintf(out, "  %-12s %s\n      lecture %s %s\n", c.Name.c_str(), c.Summary.c_str(), c.Name.c_str(),
                  c.Usage.c_str());
   std::fprintf(out, "\n'lecture help COMMAND' or 'lecture COMMAND --help' shows one command's help.\n");
+  for (auto& t : HelpTopics())
+    std::fprintf(out, "'lecture help %s': %s\n", t.Name.c_str(), t.Summary.c_str());
 }
 
 void PrintCommandHelp(FILE* out, const RCommand& c) {
   std::fprintf(out, "usage: lecture %s %s\n\n%s\n", c.Name.c_str(), c.Usage.c_str(), c.Summary.c_str());
   if (!c.Details.empty()) std::fprintf(out, "\n%s\n", c.Details.c_str());
+}
+
+const RHelpTopic* FindTopic(const std::string& name) {
+  for (auto& t : HelpTopics())
+    if (t.Name == name) return &t;
+  return nullptr;
 }
 
 const RCommand* Find(const std::string& name) {
@@ -66,7 +78,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "lecture help: expected at most one COMMAND\n");
       return 2;
     }
-    if (!c) return UnknownCommand(args[1]);
+    if (!c) {
+      const RHelpTopic* topic = args.size() == 2 ? FindTopic(args[1]) : nullptr;
+      if (!topic) return UnknownCommand(args[1]);
+      std::fputs(topic->Text().c_str(), stdout);
+      return 0;
+    }
     PrintCommandHelp(stdout, *c);
     return 0;
   }

@@ -69,6 +69,13 @@ class IViewerControl : public IUnknown {
   // Stores the position now as the place to come back to; S_FALSE when the viewer keeps none.
   virtual HRESULT StoreResumePosition(RExcepInfo* error = nullptr) = 0;
 
+  // Keeps the pictures of a live screen of the last minutes to look back at, from 0 (the default:
+  // none are kept) up to the viewer's bound; E_NOTIMPL from a viewer that keeps none.
+  virtual HRESULT SetRewindMinutes(int minutes, RExcepInfo* error = nullptr) {
+    (void)minutes, (void)error;
+    return E_NOTIMPL;
+  }
+
  protected:
   ~IViewerControl() = default;
 };

@@ -70,8 +70,8 @@ void TScreenCaster::Start() {
   if (FRunning) return;
   FRunning = true;
   FStatus = {};
-  FLastReport = {};
-  FStart = FLastReportTick = FScheduler.Now();
+  FRecent.clear();
+  FStart = FScheduler.Now();
   FSlot = 0;
   FStatusTimer->SetEnabled(true);
   Step();
@@ -90,7 +90,9 @@ void TScreenCaster::Step() {
   const std::uint32_t elapsed = FScheduler.Now() - FStart;
   try {
     std::vector<std::uint8_t> jpeg = FSource();
-    FStatus.Bytes += FSink.SendFrame(FOptions.Clock + elapsed, jpeg);
+    const std::uint64_t bytes = FSink.SendFrame(FOptions.Clock + elapsed, jpeg);
+    FStatus.Bytes += bytes;
+    FRecent.push_back({FScheduler.Now(), bytes});
   } catch (const std::exception& e) {
     Finish(e.what());
     return;
@@ -117,14 +119,31 @@ void TScreenCaster::Step() {
 }
 
 void TScreenCaster::Report() {
+  // The rates are taken from the frames' own times over the last few seconds (three frame periods
+  // at a slow pace), not counted per status period: at one frame a second a status tick that falls
+  // just before or after a frame would count 0, 1 or 2 frames in turn.
   const lecture::TTick now = FScheduler.Now();
-  const double seconds = static_cast<std::uint32_t>(now - FLastReportTick) / 1000.0;
-  if (seconds > 0) {
-    FStatus.FramesPerSecond = static_cast<double>(FStatus.Frames - FLastReport.Frames) / seconds;
-    FStatus.BytesPerSecond = static_cast<double>(FStatus.Bytes - FLastReport.Bytes) / seconds;
+  const double period = 1000.0 / FOptions.Fps;
+  const double window = std::max(5000.0, 3 * period);
+  while (!FRecent.empty() && static_cast<double>(now - FRecent.front().At) > window) FRecent.pop_front();
+  const double n = static_cast<double>(FRecent.size());
+  std::uint64_t bytes = 0;
+  for (const RSent& s : FRecent) bytes += s.Bytes;
+  if (FRecent.size() >= 2) {
+    const double span = static_cast<double>(FRecent.back().At - FRecent.front().At);
+    // While frames keep coming: from the first of them to the last.
+    if (span > 0 && static_cast<double>(now - FRecent.back().At) <= 2 * span / (n - 1)) {
+      FStatus.FramesPerSecond = (n - 1) * 1000 / span;
+      FStatus.BytesPerSecond = static_cast<double>(bytes - FRecent.front().Bytes) * 1000 / span;
+      if (FOnStatus) FOnStatus(FStatus);
+      return;
+    }
   }
-  FLastReport = FStatus;
-  FLastReportTick = now;
+  // A single frame, or none for a while: the frames over the time they had, which is no shorter
+  // than the pace gives them, so that the figure falls when the frames stop coming.
+  const double over = std::max({std::min(window, static_cast<double>(now - FStart)), n * period, 1.0});
+  FStatus.FramesPerSecond = n * 1000 / over;
+  FStatus.BytesPerSecond = static_cast<double>(bytes) * 1000 / over;
   if (FOnStatus) FOnStatus(FStatus);
 }
 

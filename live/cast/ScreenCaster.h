@@ -3,6 +3,7 @@
 // time on the media time line and puts it out, as datagrams to a multicast group or as files of
 // the HTTP channel. Runs on the scheduler's thread, so its pacing is tested in virtual time.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,7 +58,7 @@ struct RCastOptions {
 struct RCastStatus {
   std::uint64_t Frames = 0;    // sent so far
   std::uint64_t Bytes = 0;     // put out so far
-  double FramesPerSecond = 0;  // over the last status period
+  double FramesPerSecond = 0;  // over the frames of the last few seconds
   double BytesPerSecond = 0;
 };
 
@@ -101,8 +102,12 @@ class TScreenCaster {
   lecture::TTick FStart = 0;
   std::uint64_t FSlot = 0;  // the frame slot of the last frame sent (slot k is due at k / Fps s)
   RCastStatus FStatus;
-  RCastStatus FLastReport;
-  lecture::TTick FLastReportTick = 0;
+  // When each frame of the last few seconds was sent, and its bytes: the rates are taken over them.
+  struct RSent {
+    lecture::TTick At;
+    std::uint64_t Bytes;
+  };
+  std::deque<RSent> FRecent;
 };
 
 }  // namespace tovik

@@ -2,10 +2,12 @@
 // the desk-top, the screen area, the video column with its transport strip and index list, the
 // floating single-video window and the skin menu. Every picture is drawn at its designed size for
 // the skin its control belongs to.
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "common/ui/AccessibleRole.h"
 #include "live/control/TovikImpl.h"
 #include "live/control/TovikSkins.h"
 
@@ -64,22 +66,53 @@ TTwoStatusImage* Button(QWidget* parent, const char* name, TAlign align, QSize p
   b->setGeometry(QRect(at, picture));
   b->SetPicture(SkinPicture(name, picture, skin));
   b->SetBKPicture(SkinPicture(name, picture, skin, true));
+  // What its picture reads, for what finds a button by its caption (a host script's ui lines).
+  if (const QString caption = SkinCaption(name); !caption.isEmpty()) b->setProperty("text", caption);
   b->SetAutoSize(flags & kAuto);
   if (flags & kHidden) b->hide();
   if (flags & kHand) b->setCursor(Qt::PointingHandCursor);
   if (hint) {
-    b->setProperty("Hint", QString::fromUtf8(hint));
-    if (showHint) b->setToolTip(QString::fromUtf8(hint));
+    const QString text = QCoreApplication::translate("Tovik", hint);
+    b->setProperty("Hint", text);
+    if (showHint) b->setToolTip(text);
   }
   if (align != TAlign::alNone) SetAlign(b, align);
   return b;
 }
 
 QLabel* Label(QWidget* parent, const char* name, QRect at, const char* caption = "") {
-  auto* l = new QLabel(QString::fromUtf8(caption), parent);
+  auto* l = new QLabel(QCoreApplication::translate("Tovik", caption), parent);
   l->setObjectName(name);
   l->setGeometry(at);
   return l;
+}
+
+// What each picture button does, for screen readers, by its name without the skin's digit, the
+// single-video window's "Single_" and the spare copies' "_bak". The title-bar buttons read their
+// hints.
+const std::pair<const char*, const char*> kButtonNames[] = {
+    {"TSImg_Play", QT_TRANSLATE_NOOP("Tovik", "播放")},
+    {"TSImg_Stop", QT_TRANSLATE_NOOP("Tovik", "停止")},
+    {"TSImg_Pause", QT_TRANSLATE_NOOP("Tovik", "暂停")},
+    {"TSImg_Sound", QT_TRANSLATE_NOOP("Tovik", "声音开关")},
+    {"TSImg_Sturcture_Show", QT_TRANSLATE_NOOP("Tovik", "显示或隐藏索引")},
+    {"TSImg_Video_Left", QT_TRANSLATE_NOOP("Tovik", "视频在左侧")},
+    {"TSImg_Video_Right", QT_TRANSLATE_NOOP("Tovik", "视频在右侧")},
+    {"TSImg_Skin_Type", QT_TRANSLATE_NOOP("Tovik", "选择皮肤")},
+};
+
+void NameForScreenReaders(QWidget* form) {
+  for (QWidget* w : form->findChildren<QWidget*>()) {
+    if (!dynamic_cast<TTwoStatusImage*>(w)) continue;
+    QString name = w->property("Hint").toString();
+    if (name.isEmpty()) {
+      QString stem = w->objectName().remove("Single_").remove("_bak");
+      if (!stem.isEmpty() && stem.back().isDigit()) stem.chop(1);
+      for (const auto& [button, does] : kButtonNames)
+        if (stem == QLatin1String(button)) name = QCoreApplication::translate("Tovik", does);
+    }
+    lecture::SetAccessibleRole(w, QAccessible::Button, name);
+  }
 }
 
 }  // namespace
@@ -106,16 +139,16 @@ void TTovik::BuildForm() {
   Img_Top_Right0 = Image(PanelTop, "Img_Top_Right0", A::alRight, {102, 35}, S0, kAuto);
   Img_Top_Fit0 = Image(PanelTop, "Img_Top_Fit0", A::alClient, {5, 35}, S0, kStretch);
   Img_Title0 = Image(PanelTop, "Img_Title0", A::alClient, {241, 35}, S0, kCenter);
-  TSImg_Video_Full =
-      Button(PanelTop, "TSImg_Video_Full", A::alNone, {18, 16}, S0, kAuto, {600, 16}, "视频全屏");
-  TSImg_Video_Max =
-      Button(PanelTop, "TSImg_Video_Max", A::alNone, {19, 16}, S0, kAuto, {576, 16}, "视频最大化");
-  TSImg_Scr_Max =
-      Button(PanelTop, "TSImg_Scr_Max", A::alNone, {19, 16}, S0, kAuto, {16, 16}, "电子文档最大化");
-  TSImg_Scr_Reset =
-      Button(PanelTop, "TSImg_Scr_Reset", A::alNone, {19, 16}, S0, kAuto | kHidden, {40, 16}, "恢复");
-  TSImg_Video_Reset =
-      Button(PanelTop, "TSImg_Video_Reset", A::alNone, {19, 16}, S0, kAuto | kHidden, {552, 16}, "恢复");
+  TSImg_Video_Full = Button(PanelTop, "TSImg_Video_Full", A::alNone, {18, 16}, S0, kAuto, {600, 16},
+                            QT_TRANSLATE_NOOP("Tovik", "视频全屏"));
+  TSImg_Video_Max = Button(PanelTop, "TSImg_Video_Max", A::alNone, {19, 16}, S0, kAuto, {576, 16},
+                           QT_TRANSLATE_NOOP("Tovik", "视频最大化"));
+  TSImg_Scr_Max = Button(PanelTop, "TSImg_Scr_Max", A::alNone, {19, 16}, S0, kAuto, {16, 16},
+                         QT_TRANSLATE_NOOP("Tovik", "电子文档最大化"));
+  TSImg_Scr_Reset = Button(PanelTop, "TSImg_Scr_Reset", A::alNone, {19, 16}, S0, kAuto | kHidden, {40, 16},
+                           QT_TRANSLATE_NOOP("Tovik", "恢复"));
+  TSImg_Video_Reset = Button(PanelTop, "TSImg_Video_Reset", A::alNone, {19, 16}, S0, kAuto | kHidden,
+                             {552, 16}, QT_TRANSLATE_NOOP("Tovik", "恢复"));
 
   PanelLeft = Panel(this, "PanelLeft", A::alLeft, 8, 600);
   Img_Left_Fit1 = Image(PanelLeft, "Img_Left_Fit1", A::alClient, {8, 5}, S1, kHidden | kStretch);
@@ -188,7 +221,7 @@ void TTovik::BuildForm() {
   ListBoxKel = new QTreeWidget(PanelIndex);
   ListBoxKel->setObjectName("ListBoxKel");
   ListBoxKel->setColumnCount(1);
-  ListBoxKel->setHeaderLabels({"index"});
+  ListBoxKel->setHeaderLabels({QCoreApplication::translate("Tovik", "index")});
   ListBoxKel->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   ListBoxKel->setRootIsDecorated(false);
   ListBoxKel->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -245,10 +278,10 @@ void TTovik::BuildForm() {
       Image(PanelSingleTop, "Img_Single_RightUp1", A::alRight, {97, 36}, S1, kAuto | kHidden);
   Img_Single_UpFit1 =
       Image(PanelSingleTop, "Img_Single_UpFit1", A::alClient, {5, 36}, S1, kStretch | kHidden);
-  TSImg_Video_Back =
-      Button(PanelSingleTop, "TSImg_Video_Back", A::alNone, {19, 16}, S0, 0, {280, 16}, "恢复");
-  TSImg_Video_Close =
-      Button(PanelSingleTop, "TSImg_Video_Close", A::alNone, {18, 16}, S0, 0, {160, 16}, "关闭视频", true);
+  TSImg_Video_Back = Button(PanelSingleTop, "TSImg_Video_Back", A::alNone, {19, 16}, S0, 0, {280, 16},
+                            QT_TRANSLATE_NOOP("Tovik", "恢复"));
+  TSImg_Video_Close = Button(PanelSingleTop, "TSImg_Video_Close", A::alNone, {18, 16}, S0, 0, {160, 16},
+                             QT_TRANSLATE_NOOP("Tovik", "关闭视频"), true);
   PanelSingleRight = Panel(PanelFloating, "PanelSingleRight", A::alRight, 13, 313, {}, kHidden);
   Img_Single_RightFit0 = Image(PanelSingleRight, "Img_Single_RightFit0", A::alClient, {13, 6}, S0, kStretch);
   Img_Single_RightFit0->setCursor(Qt::SizeHorCursor);
@@ -305,14 +338,23 @@ void TTovik::BuildForm() {
   PanelStyleSelect = Panel(this, "PanelStyleSelect", A::alNone, 93, 50, clWhite, kHidden, {320, 352});
   PanelStyleSelect->setContentsMargins(1, 1, 1, 1);
   PanelStyleSelect->setStyleSheet("#PanelStyleSelect { border: 1px solid black; background: white; }");
-  Label_Style0 = Label(PanelStyleSelect, "Label_Style0", {32, 7, 52, 13}, "hoar ");
-  Label_Style1 = Label(PanelStyleSelect, "Label_Style1", {32, 26, 53, 13}, "blue ");
+  Label_Style0 =
+      Label(PanelStyleSelect, "Label_Style0", {32, 7, 52, 13}, QT_TRANSLATE_NOOP("Tovik", "hoar "));
+  Label_Style1 =
+      Label(PanelStyleSelect, "Label_Style1", {32, 26, 53, 13}, QT_TRANSLATE_NOOP("Tovik", "blue "));
   lecture::SetTag(Label_Style0, 0);
   lecture::SetTag(Label_Style1, 1);
   Label_Style0->setCursor(Qt::PointingHandCursor);
   Label_Style1->setCursor(Qt::PointingHandCursor);
   Image1 = Image(PanelStyleSelect, "Image1", A::alNone, {16, 16}, S0, 0, -1, {10, 25});
   Image2 = Image(PanelStyleSelect, "Image2", A::alNone, {16, 16}, S0, 0, -1, {10, 4});
+
+  NameForScreenReaders(this);
+  for (TImage* knob : {Img_Posi_Button, Img_Single_Posi_Button})
+    lecture::SetAccessibleRole(knob, QAccessible::Slider, QCoreApplication::translate("Tovik", "播放位置"));
+  for (TImage* knob : {Img_Voice_Button, Img_Single_Voice_Button})
+    lecture::SetAccessibleRole(knob, QAccessible::Slider, QCoreApplication::translate("Tovik", "音量"));
+  ListBoxKel->setAccessibleName(QCoreApplication::translate("Tovik", "索引"));
 
   // Timers, all off.
   FTimerKel = FScheduler.CreateTimer();

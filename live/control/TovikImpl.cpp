@@ -9,6 +9,7 @@
 #include "common/components/ComponentFactory.h"
 #include "common/platform/MessageBox.h"
 #include "common/platform/RegistryStore.h"
+#include "live/control/TovikRewind.h"
 #include "live/screen/LiveTimeline.h"
 
 namespace tovik {

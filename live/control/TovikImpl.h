@@ -44,6 +44,8 @@ int32_t DetectPlayerKind();
 // Colours as hosts pass them: 0x00BBGGRR, or a system colour with the high bit set.
 inline constexpr int32_t clBtnFace = int32_t(0x8000000F);
 
+class TTovikRewind;
+
 class TTovik : public QWidget, public ISessionHost {
  public:
   explicit TTovik(lecture::IScheduler& scheduler, QWidget* parent = nullptr);
@@ -129,6 +131,7 @@ class TTovik : public QWidget, public ISessionHost {
   void ShowScreenOnly() override;
   void ResetVolumeKnobs(bool both) override;
   void AddIndexRows(const std::vector<RIndexRow>& rows) override;
+  void SelectIndexRow(std::int32_t row) override;
   std::uint32_t ShowPosition() override;
   void ShowLiveStatus(const std::string& text) override;
   bool CreatePlayer() override;
@@ -271,6 +274,8 @@ class TTovik : public QWidget, public ISessionHost {
   TImage *Image1, *Image2;
 
   std::unique_ptr<lecture::ITimer> FTimerKel, FTimerCheckMouseOver, FTimerCheckPlayStatus, FTimer1;
+  // Looking back at the live screen (TovikRewind.h); made with the transport.
+  std::unique_ptr<TTovikRewind> Rewind;
 
   // --- hover feedback, the skin menu and the bottom bar (TovikHover.cpp) ---
   // The button shown lit under the mouse for a hover code; none for a code outside the table.

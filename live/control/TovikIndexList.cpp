@@ -21,6 +21,17 @@ void TTovik::AddIndexRows(const std::vector<RIndexRow>& rows) {
   ListBoxKel->addTopLevelItems(items);
 }
 
+void TTovik::SelectIndexRow(std::int32_t row) {
+  // Only the highlight moves: a row is gone to by a double click, never by being shown.
+  QTreeWidgetItem* item = row >= 0 ? ListBoxKel->topLevelItem(row) : nullptr;
+  if (item) {
+    ListBoxKel->setCurrentItem(item);
+    ListBoxKel->scrollToItem(item);
+  } else {
+    ListBoxKel->clearSelection();
+  }
+}
+
 void TTovik::ClearIndexList() {
   ListBoxKel->clear();
 }

@@ -1,12 +1,14 @@
 // The viewer's media players: making the player of the current kind, opening, volume, mute,
 // seeking, the position display, the players' events and the two timers that watch them. Every
 // operation looks at ActivePlayer first and then at the kind; one that finds no player does nothing.
+#include <QCoreApplication>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 #include "common/components/ComponentFactory.h"
 #include "live/control/TovikImpl.h"
+#include "live/control/TovikRewind.h"
 #include "live/screen/LiveTimeline.h"
 #include "live/screen/PictureLoader.h"
 
@@ -135,7 +137,7 @@ bool TTovik::ApplyMute(bool value) {
 
 // A live stream has no position to show, so the progress text tells how current the screen is.
 void TTovik::ShowLiveStatus(const std::string& text) {
-  const QString shown = QString::fromStdString(text);
+  const QString shown = QString::fromStdString(Rewind ? Rewind->StatusText(text) : text);
   if (LabelProgress->text() != shown) LabelProgress->setText(shown);
 }
 
@@ -253,7 +255,7 @@ void TTovik::BufferingChanged(bool start) {
   // for the media.
   if (StartsWithNoCase(ScreenAddress, "FILE:///")) {
     FTimerKel->SetEnabled(!start);
-    LabelStatus->setText("playing...");
+    LabelStatus->setText(QCoreApplication::translate("Tovik", "playing..."));
   } else if (StartsWithNoCase(ScreenAddress, "HTTP://")) {
     FTimerKel->SetEnabled(!start);
     FTimerCheckPlayStatus->SetEnabled(start);
@@ -264,10 +266,11 @@ void TTovik::TimerCheckPlayStatusTimer() {
   if (!HasPlayer()) return;
   const int progress =
       PlayerKind == 0 ? MediaPlayerControl->GetBufferingProgress() : WmpControl->GetBufferingProgress();
-  if (FPlayState == 2 || FPlayState == 3) LabelStatus->setText(QString("buffering...%1%").arg(progress));
+  if (FPlayState == 2 || FPlayState == 3)
+    LabelStatus->setText(QCoreApplication::translate("Tovik", "buffering...%1%").arg(progress));
   if (progress > 90) {
     FTimerCheckPlayStatus->SetEnabled(false);
-    LabelStatus->setText("playing...");
+    LabelStatus->setText(QCoreApplication::translate("Tovik", "playing..."));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "live/control/TovikSkins.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -470,18 +471,18 @@ QPixmap Draw(const QString& base, QSize size, int skin) {
       {"Img_Single_LeftDown", [&] { return StripPicture(size, skin, Qt::BottomEdge); }},
       {"Img_Single_DownFit", [&] { return StripPicture(size, skin, Qt::BottomEdge); }},
       {"Img_Single_RightDown", [&] { return StripPicture(size, skin, Qt::BottomEdge); }},
-      {"TSImg_Sturcture_Show", [&] { return BarButton(size, skin, "index", IconIndex); }},
+      {"TSImg_Sturcture_Show", [&] { return BarButton(size, skin, SkinCaption(base), IconIndex); }},
       {"TSImg_Video_Left",
        [&] {
-         return BarButton(size, skin, "video left",
+         return BarButton(size, skin, SkinCaption(base),
                           [](QPainter& p, QRectF r, const QColor& ink) { IconColumn(p, r, ink, true); });
        }},
       {"TSImg_Video_Right",
        [&] {
-         return BarButton(size, skin, "video right",
+         return BarButton(size, skin, SkinCaption(base),
                           [](QPainter& p, QRectF r, const QColor& ink) { IconColumn(p, r, ink, false); });
        }},
-      {"TSImg_Skin_Type", [&] { return BarButton(size, skin, "skin", IconSkin); }},
+      {"TSImg_Skin_Type", [&] { return BarButton(size, skin, SkinCaption(base), IconSkin); }},
       {"TSImg_Video_Full", [&] { return TitleButton(size, GlyphFull); }},
       {"TSImg_Video_Max", [&] { return TitleButton(size, GlyphMax); }},
       {"TSImg_Scr_Max", [&] { return TitleButton(size, GlyphMax); }},
@@ -528,6 +529,18 @@ QString BaseName(QString name) {
 }
 
 }  // namespace
+
+QString SkinCaption(const QString& name) {
+  // The captions are source texts of the interface's translation.
+  static const std::map<QString, const char*> captions = {
+      {"TSImg_Sturcture_Show", QT_TRANSLATE_NOOP("Tovik", "index")},
+      {"TSImg_Video_Left", QT_TRANSLATE_NOOP("Tovik", "video left")},
+      {"TSImg_Video_Right", QT_TRANSLATE_NOOP("Tovik", "video right")},
+      {"TSImg_Skin_Type", QT_TRANSLATE_NOOP("Tovik", "skin")},
+  };
+  auto it = captions.find(BaseName(name));
+  return it != captions.end() ? QCoreApplication::translate("Tovik", it->second) : QString();
+}
 
 QPixmap SkinPicture(const QString& name, QSize size, int skin, bool lit) {
   if (size.isEmpty()) return {};

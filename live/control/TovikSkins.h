@@ -13,4 +13,7 @@ namespace tovik {
 // have get a plain tile of the skin's frame colour.
 QPixmap SkinPicture(const QString& name, QSize size, int skin, bool lit = false);
 
+// The caption the picture of the control called name shows (the bottom bar's buttons), or nothing.
+QString SkinCaption(const QString& name);
+
 }  // namespace tovik

@@ -1,10 +1,12 @@
 // The two transport strips: the docked one under the video and the single-video window's. Both
 // do the same: a button of one acts for both, and the knobs of a track move together. Buttons only
 // ask the player; the state changes when the player reports it.
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <cmath>
 
 #include "live/control/TovikImpl.h"
+#include "live/control/TovikRewind.h"
 
 namespace tovik {
 
@@ -57,6 +59,7 @@ void TTovik::BindTransport() {
                    [this] { FScheduler.Dispatch([this] { ListBoxKelDblClick(); }); });
   FTimerCheckPlayStatus->OnTimer([this] { TimerCheckPlayStatusTimer(); });
   FTimer1->OnTimer([this] { Timer1Timer(); });
+  Rewind = std::make_unique<TTovikRewind>(FScheduler, *PanelScreenCenter, *PanelCtrlTop, *this);
 }
 
 // ---- buttons ----
@@ -91,7 +94,7 @@ void TTovik::TSImg_PauseClick() {
 }
 
 void TTovik::TSImg_StopClick() {
-  LabelStatus->setText("stop");
+  LabelStatus->setText(QCoreApplication::translate("Tovik", "stop"));
   if (SessionState == ssLive) {
     StopSession(*this, FBroadCastType);
     return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "live/control/TovikImpl.h"
+#include "live/control/TovikRewind.h"
 #include "live/screen/IncrementFollower.h"
 
 namespace tovik {
@@ -201,6 +202,15 @@ HRESULT TTovikViewerControl::GetResumePosition(std::int32_t* ms) {
 
 HRESULT TTovikViewerControl::StoreResumePosition(RExcepInfo*) {
   return S_FALSE;
+}
+
+HRESULT TTovikViewerControl::SetRewindMinutes(int minutes, RExcepInfo* error) {
+  return ComCatch(error, [&] {
+    if (minutes < 0 || minutes > TTovikRewind::MaxMinutes)
+      throw EComError(E_INVALIDARG,
+                      "the screen is kept for 0 to " + std::to_string(TTovikRewind::MaxMinutes) + " minutes");
+    Form().Rewind->SetMinutes(minutes);
+  });
 }
 
 }  // namespace tovik

@@ -27,6 +27,7 @@ class TTovikViewerControl final : public lecture::TOwnedViewerControl {
   lecture::HRESULT SetFullScreen(bool on, lecture::RExcepInfo* error) override;
   lecture::HRESULT GetResumePosition(std::int32_t* ms) override;
   lecture::HRESULT StoreResumePosition(lecture::RExcepInfo* error) override;
+  lecture::HRESULT SetRewindMinutes(int minutes, lecture::RExcepInfo* error) override;
 
  private:
   TTovik& Form() const;

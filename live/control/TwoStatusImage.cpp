@@ -1,5 +1,7 @@
 #include "live/control/TwoStatusImage.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -11,6 +13,7 @@ TTwoStatusImage::TTwoStatusImage(QWidget* parent, const QString& name) : QWidget
   setObjectName(name);
   resize(105, 105);
   setMouseTracking(true);
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void TTwoStatusImage::SetPicture(const QPixmap& picture) {
@@ -48,6 +51,11 @@ void TTwoStatusImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawPixmap(lecture::PictureRect(shown.size(), size(), Stretch, Proportional, Center), shown);
   }
+  if (FKeyboardFocus) {
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
   FPainting = false;
 }
 
@@ -57,6 +65,27 @@ void TTwoStatusImage::mouseMoveEvent(QMouseEvent* e) {
 
 void TTwoStatusImage::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && OnClick) OnClick();
+}
+
+void TTwoStatusImage::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !e->isAutoRepeat()) {
+    if (OnClick) OnClick();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void TTwoStatusImage::focusInEvent(QFocusEvent* e) {
+  FKeyboardFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  update();
+  QWidget::focusInEvent(e);
+}
+
+void TTwoStatusImage::focusOutEvent(QFocusEvent* e) {
+  FKeyboardFocus = false;
+  update();
+  QWidget::focusOutEvent(e);
 }
 
 }  // namespace tovik

@@ -40,6 +40,10 @@ class TTwoStatusImage : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  // Reached by Tab, pressed by Enter or Space like any button; marked while the keyboard is on it.
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   QPixmap FPicture;
@@ -47,6 +51,7 @@ class TTwoStatusImage : public QWidget {
   bool FShowBK = false;
   bool FPainting = false;
   bool FAutoSize = false;
+  bool FKeyboardFocus = false;
 };
 
 }  // namespace tovik

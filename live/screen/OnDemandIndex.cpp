@@ -120,18 +120,36 @@ std::string FormatHms(std::uint32_t seconds) {
   return text;
 }
 
-std::vector<RIndexRow> IndexRows(const std::vector<TOBCKelInfo>& entries) {
-  std::vector<RIndexRow> rows;
+namespace {
+
+// Calls row(i) for each of the first count entries that gets a row of the index list.
+template <typename TRow>
+void ForEachRowEntry(const std::vector<TOBCKelInfo>& entries, std::size_t count, TRow row) {
   std::string previous;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const TOBCKelInfo& e = entries[i];
-    std::string caption = Trimmed(e.Caption);
+  for (std::size_t i = 0; i < std::min(count, entries.size()); ++i) {
+    std::string caption = Trimmed(entries[i].Caption);
     bool repeat = i > 0 && caption == previous;
     previous = caption;
     if (caption.empty() || caption == "###" || repeat) continue;
-    rows.push_back({FormatHms(e.Time / 1000) + ":" + e.Caption, std::to_string(e.Time)});
+    row(i);
   }
+}
+
+}  // namespace
+
+std::vector<RIndexRow> IndexRows(const std::vector<TOBCKelInfo>& entries) {
+  std::vector<RIndexRow> rows;
+  ForEachRowEntry(entries, entries.size(), [&](std::size_t i) {
+    rows.push_back(
+        {FormatHms(entries[i].Time / 1000) + ":" + entries[i].Caption, std::to_string(entries[i].Time)});
+  });
   return rows;
+}
+
+std::int32_t IndexRowOf(const std::vector<TOBCKelInfo>& entries, std::int32_t entry) {
+  std::int32_t rows = 0;
+  if (entry >= 0) ForEachRowEntry(entries, static_cast<std::size_t>(entry) + 1, [&](std::size_t) { ++rows; });
+  return rows - 1;
 }
 
 void LoadOnDemandIndex(ISessionHost& host, const std::string& address) {
@@ -189,6 +207,7 @@ void OnDemandScreenStep(ISessionHost& host) {
     const std::int32_t due = DueIndexEntry(IndexEntries.data(), count, IndexSorted, position);
     if (due < 0 || due == LastShownIndex) return;
     LastShownIndex = due;
+    host.SelectIndexRow(IndexRowOf(IndexEntries, due));
     ShowIndexEntry(IndexEntries[static_cast<std::size_t>(due)], &host.Scheduler());
   } catch (...) {
     // The next tick tries again.

@@ -61,6 +61,10 @@ struct RIndexRow {
 // trimmed caption of the entry just before it, gets none; the others read "hh:mm:ss:caption".
 std::vector<RIndexRow> IndexRows(const std::vector<TOBCKelInfo>& entries);
 
+// The row of the index list that stands for entry: its own, or that of the last entry before it
+// that has one (an entry without a row repeats it or is no chapter); -1 when none does.
+std::int32_t IndexRowOf(const std::vector<TOBCKelInfo>& entries, std::int32_t entry);
+
 // Whole seconds as hours, minutes and seconds, each at least two digits: 83 -> "00:01:23".
 std::string FormatHms(std::uint32_t seconds);
 

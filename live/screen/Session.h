@@ -56,6 +56,8 @@ class ISessionHost {
   virtual void ResetVolumeKnobs(bool both) = 0;
   // Appends rows to the index list.
   virtual void AddIndexRows(const std::vector<RIndexRow>& rows) = 0;
+  // Highlights row of the index list (the entry shown), or none for -1.
+  virtual void SelectIndexRow(std::int32_t row) = 0;
   // Shows the player's position in the progress text and on the position knobs; returns it in ms
   // (0 without an open media player).
   virtual std::uint32_t ShowPosition() = 0;

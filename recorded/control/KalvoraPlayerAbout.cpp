@@ -1,5 +1,6 @@
 #include "recorded/control/KalvoraPlayerAbout.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -10,7 +11,7 @@ namespace kalvora {
 TKalvoraPlayerFormAbout::TKalvoraPlayerFormAbout()
     : QDialog(nullptr, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName("KalvoraPlayerFormAbout");
-  setWindowTitle("About");
+  setWindowTitle(QCoreApplication::translate("KalvoraPlayerAbout", "About"));
   setFixedSize(267, 127);
   CtlImage = new QToolButton(this);
   CtlImage->setObjectName("CtlImage");
@@ -24,13 +25,13 @@ TKalvoraPlayerFormAbout::TKalvoraPlayerFormAbout()
   bold.setBold(true);
   NameLbl->setFont(bold);
   NameLbl->move(80, 16);
-  DescLbl = new QLabel("Description", this);
+  DescLbl = new QLabel(QCoreApplication::translate("KalvoraPlayerAbout", "Description"), this);
   DescLbl->setObjectName("DescLbl");
   DescLbl->move(80, 34);
   CopyrightLbl = new QLabel("Copyright © Brannok", this);
   CopyrightLbl->setObjectName("CopyrightLbl");
   CopyrightLbl->move(56, 72);
-  OkBtn = new QPushButton("OK", this);
+  OkBtn = new QPushButton(QCoreApplication::translate("KalvoraPlayerAbout", "OK"), this);
   OkBtn->setObjectName("OkBtn");
   OkBtn->setGeometry(96, 96, 75, 25);
   OkBtn->setDefault(true);

@@ -111,7 +111,8 @@ void TKalvoraPlayerForm::CreateComponents() {
   Panel1->resize(289, height());
   lecture::SetAlign(Panel1, TAlign::alLeft);
 
-  suiPanelVideo = new TCaptionPanel(Panel1, "suiPanelVideo", "视频");
+  suiPanelVideo =
+      new TCaptionPanel(Panel1, "suiPanelVideo", QCoreApplication::translate("KalvoraPlayerForm", "视频"));
   suiPanelVideo->resize(289, 326);
   lecture::SetAlign(suiPanelVideo, TAlign::alTop);
   suiButVideoFullScreen = suiPanelVideo->AddCaptionButton("suiButVideoFullScreen", "<>", 69);
@@ -128,24 +129,33 @@ void TKalvoraPlayerForm::CreateComponents() {
   suiPageControlInfo->setContentsMargins(10, 0, 0, 0);
   suiPageControlInfo->setStyleSheet("QTabWidget::pane { background: white; }");
   lecture::SetAlign(suiPageControlInfo, TAlign::alClient);
-  suiTabSheetMark = Sheet(suiPageControlInfo, "suiTabSheetMark", "索引");
-  suiTabSheetSet = Sheet(suiPageControlInfo, "suiTabSheetSet", "设置");
-  suiTabSheetUserMark = Sheet(suiPageControlInfo, "suiTabSheetUserMark", "书签");
-  suiTabSheetUserNote = Sheet(suiPageControlInfo, "suiTabSheetUserNote", "记事本");
-  suiTabSheetInfo = Sheet(suiPageControlInfo, "suiTabSheetInfo", "课程信息");
-  suiTabSheetExercises = Sheet(suiPageControlInfo, "suiTabSheetExercises", "习题");
-  suiTabSheetFaq = Sheet(suiPageControlInfo, "suiTabSheetFaq", "常见问题");
+  suiTabSheetMark =
+      Sheet(suiPageControlInfo, "suiTabSheetMark", QCoreApplication::translate("KalvoraPlayerForm", "索引"));
+  suiTabSheetSet =
+      Sheet(suiPageControlInfo, "suiTabSheetSet", QCoreApplication::translate("KalvoraPlayerForm", "设置"));
+  suiTabSheetUserMark = Sheet(suiPageControlInfo, "suiTabSheetUserMark",
+                              QCoreApplication::translate("KalvoraPlayerForm", "书签"));
+  suiTabSheetUserNote = Sheet(suiPageControlInfo, "suiTabSheetUserNote",
+                              QCoreApplication::translate("KalvoraPlayerForm", "记事本"));
+  suiTabSheetInfo = Sheet(suiPageControlInfo, "suiTabSheetInfo",
+                          QCoreApplication::translate("KalvoraPlayerForm", "课程信息"));
+  suiTabSheetExercises = Sheet(suiPageControlInfo, "suiTabSheetExercises",
+                               QCoreApplication::translate("KalvoraPlayerForm", "习题"));
+  suiTabSheetFaq = Sheet(suiPageControlInfo, "suiTabSheetFaq",
+                         QCoreApplication::translate("KalvoraPlayerForm", "常见问题"));
   suiPageControlInfo->setTabVisible(suiPageControlInfo->indexOf(suiTabSheetSet), false);
   suiPageControlInfo->setCurrentIndex(0);
 
-  suiRadioGroup1 = new QGroupBox("讲义", suiTabSheetSet);
+  suiRadioGroup1 = new QGroupBox(QCoreApplication::translate("KalvoraPlayerForm", "讲义"), suiTabSheetSet);
   suiRadioGroup1->setObjectName("suiRadioGroup1");
   suiRadioGroup1->resize(suiTabSheetSet->width(), 89);
   lecture::SetAlign(suiRadioGroup1, TAlign::alTop);
-  suiRBOriginSize = new QRadioButton("原始大小", suiRadioGroup1);
+  suiRBOriginSize =
+      new QRadioButton(QCoreApplication::translate("KalvoraPlayerForm", "原始大小"), suiRadioGroup1);
   suiRBOriginSize->setObjectName("suiRBOriginSize");
   suiRBOriginSize->move(12, 24);
-  suiRBStretch = new QRadioButton("适应窗口", suiRadioGroup1);
+  suiRBStretch =
+      new QRadioButton(QCoreApplication::translate("KalvoraPlayerForm", "适应窗口"), suiRadioGroup1);
   suiRBStretch->setObjectName("suiRBStretch");
   suiRBStretch->move(12, 52);
   suiRBStretch->setChecked(true);
@@ -153,7 +163,8 @@ void TKalvoraPlayerForm::CreateComponents() {
   ListViewUserMark = new QTreeWidget(suiTabSheetUserMark);
   ListViewUserMark->setObjectName("ListViewUserMark");
   ListViewUserMark->setColumnCount(2);
-  ListViewUserMark->setHeaderLabels({"时间", "标题"});
+  ListViewUserMark->setHeaderLabels({QCoreApplication::translate("KalvoraPlayerForm", "时间"),
+                                     QCoreApplication::translate("KalvoraPlayerForm", "标题")});
   ListViewUserMark->headerItem()->setTextAlignment(1, Qt::AlignCenter);
   ListViewUserMark->setColumnWidth(0, 60);
   ListViewUserMark->header()->setStretchLastSection(false);
@@ -167,9 +178,12 @@ void TKalvoraPlayerForm::CreateComponents() {
   lecture::SetAlign(ListViewUserMark, TAlign::alTop);
   // The title column follows the client width, which is known once the list has laid it out.
   ListViewUserMark->viewport()->installEventFilter(this);
-  suiButtonAddUserMark = Button(suiTabSheetUserMark, "suiButtonAddUserMark", "添加");
-  suiButModifyUserMark = Button(suiTabSheetUserMark, "suiButModifyUserMark", "修改");
-  suiButtonRemoveUserMark = Button(suiTabSheetUserMark, "suiButtonRemoveUserMark", "删除");
+  suiButtonAddUserMark = Button(suiTabSheetUserMark, "suiButtonAddUserMark",
+                                QCoreApplication::translate("KalvoraPlayerForm", "添加"));
+  suiButModifyUserMark = Button(suiTabSheetUserMark, "suiButModifyUserMark",
+                                QCoreApplication::translate("KalvoraPlayerForm", "修改"));
+  suiButtonRemoveUserMark = Button(suiTabSheetUserMark, "suiButtonRemoveUserMark",
+                                   QCoreApplication::translate("KalvoraPlayerForm", "删除"));
   AnchorBottomRight(suiTabSheetUserMark,
                     {suiButtonAddUserMark, suiButModifyUserMark, suiButtonRemoveUserMark});
 
@@ -179,8 +193,10 @@ void TKalvoraPlayerForm::CreateComponents() {
   RichEditNote->setStyleSheet("QTextEdit { background: #ffffe1; }");
   RichEditNote->resize(suiTabSheetUserNote->width(), 261);
   lecture::SetAlign(RichEditNote, TAlign::alTop);
-  suiButtonSaveNote = Button(suiTabSheetUserNote, "suiButtonSaveNote", "保存");
-  suiButtonCancelNote = Button(suiTabSheetUserNote, "suiButtonCancelNote", "取消");
+  suiButtonSaveNote = Button(suiTabSheetUserNote, "suiButtonSaveNote",
+                             QCoreApplication::translate("KalvoraPlayerForm", "保存"));
+  suiButtonCancelNote = Button(suiTabSheetUserNote, "suiButtonCancelNote",
+                               QCoreApplication::translate("KalvoraPlayerForm", "取消"));
   AnchorBottomRight(suiTabSheetUserNote, {suiButtonSaveNote, suiButtonCancelNote});
 
   // The course-info tab: the page above a bottom bar of a line and the maker's strip.
@@ -217,12 +233,28 @@ void TKalvoraPlayerForm::CreateComponents() {
 
   Splitter1 = new TSplitter(this, "Splitter1", TAlign::alLeft);
 
-  suiPanelLecture = new TCaptionPanel(this, "suiPanelLecture", "讲义");
+  suiPanelLecture =
+      new TCaptionPanel(this, "suiPanelLecture", QCoreApplication::translate("KalvoraPlayerForm", "讲义"));
   lecture::SetAlign(suiPanelLecture, TAlign::alClient);
   suiButLectureFullScreen = suiPanelLecture->AddCaptionButton("suiButLectureFullScreen", "<>", 56);
   suiButMinPic = suiPanelLecture->AddCaptionButton("suiButMinPic", "-", 31);
   suiButMinPic->hide();
   suiButMaxPic = suiPanelLecture->AddCaptionButton("suiButMaxPic", "+", 31);
+
+  // The caption bars' buttons show signs; screen readers say what each does.
+  for (auto [button, does] :
+       {std::pair{suiButVideoFullScreen, QT_TRANSLATE_NOOP("KalvoraPlayerForm", "视频全屏")},
+        {suiButMinVideo, QT_TRANSLATE_NOOP("KalvoraPlayerForm", "还原视频")},
+        {suiButMaxVideo, QT_TRANSLATE_NOOP("KalvoraPlayerForm", "视频最大化")},
+        {suiButCloseVideo, QT_TRANSLATE_NOOP("KalvoraPlayerForm", "关闭视频")},
+        {suiButLectureFullScreen, QT_TRANSLATE_NOOP("KalvoraPlayerForm", "讲义全屏")},
+        {suiButMinPic, QT_TRANSLATE_NOOP("KalvoraPlayerForm", "还原讲义")},
+        {suiButMaxPic, QT_TRANSLATE_NOOP("KalvoraPlayerForm", "讲义最大化")}})
+    button->setAccessibleName(QCoreApplication::translate("KalvoraPlayerForm", does));
+  ListViewUserMark->setAccessibleName(
+      suiPageControlInfo->tabText(suiPageControlInfo->indexOf(suiTabSheetUserMark)));
+  RichEditNote->setAccessibleName(
+      suiPageControlInfo->tabText(suiPageControlInfo->indexOf(suiTabSheetUserNote)));
 
   PanelLecture = new TPanel(suiPanelLecture, "PanelLecture");
   PanelLecture->SetColor(Qt::white);

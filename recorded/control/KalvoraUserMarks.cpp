@@ -1,5 +1,6 @@
 #include "recorded/control/KalvoraUserMarks.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTextEdit>
@@ -20,6 +21,10 @@ namespace kalvora {
 namespace {
 
 constexpr const char* ErrorCaption = "KalvoraPlayer";
+
+std::string Tr(const char* text) {
+  return QCoreApplication::translate("KalvoraPlayerForm", text).toStdString();
+}
 
 // A handler of a button or list runs inside Qt's event delivery, which no exception may cross:
 // a failure is shown to the viewer as the framework's error box would.
@@ -94,7 +99,7 @@ TKalvoraUserMarks::TKalvoraUserMarks(TKalvoraPlayerForm& form)
     if (shown == FForm.suiTabSheetUserMark || shown == FForm.suiTabSheetUserNote) RefreshFromFile();
   });
   form.UserData().OnDamagedCopy = [](const std::string& copy) {
-    lecture::MessageBoxes().Show(DamagedCopyText + copy, ErrorCaption, lecture::TMsgIcon::Warning,
+    lecture::MessageBoxes().Show(Tr(DamagedCopyText) + copy, ErrorCaption, lecture::TMsgIcon::Warning,
                                  lecture::TMsgButtons::Ok);
   };
 }
@@ -123,7 +128,7 @@ void TKalvoraUserMarks::LoadUserData(const std::string& fileName) {
   ShowMarks(false);
   ShowNote();
   if (!data.RefusedMarks.empty()) {
-    std::string text = RefusedMarksText;
+    std::string text = Tr(RefusedMarksText);
     for (auto& mark : data.RefusedMarks) text += "\n" + mark.Time + " " + mark.Text;
     lecture::MessageBoxes().Show(text, ErrorCaption, lecture::TMsgIcon::Warning, lecture::TMsgButtons::Ok);
   }
@@ -227,7 +232,7 @@ void TKalvoraUserMarks::FitTimeColumn() {
 
 bool TKalvoraUserMarks::AskNewMark(RUserMark& mark) {
   TFormAddUserMark& dialog = *FForm.FormAddUserMark();
-  dialog.setWindowTitle("添加书签");
+  dialog.setWindowTitle(QCoreApplication::translate("KalvoraPlayerForm", "添加书签"));
   // Over the page control's top left corner; the time is what the dialog last gave.
   dialog.move(FForm.suiPageControlInfo->mapToGlobal(QPoint(0, 0)));
   dialog.FTitle.clear();
@@ -238,7 +243,7 @@ bool TKalvoraUserMarks::AskNewMark(RUserMark& mark) {
 
 bool TKalvoraUserMarks::AskEditMark(RUserMark& mark) {
   TFormAddUserMark& dialog = *FForm.FormAddUserMark();
-  dialog.setWindowTitle("修改书签");
+  dialog.setWindowTitle(QCoreApplication::translate("KalvoraPlayerForm", "修改书签"));
   dialog.FTime = mark.Time;
   dialog.FTitle = mark.Text;
   const bool ok = dialog.exec() == QDialog::Accepted;
@@ -280,7 +285,9 @@ void TKalvoraUserMarks::suiButtonRemoveUserMarkClick() {
   SyncRows();
   const int row = SelectedRow();
   if (row < 0) return;
-  if (lecture::MessageBoxes().Show("确定删除选定的书签吗？", "提示", lecture::TMsgIcon::Question,
+  if (lecture::MessageBoxes().Show(Tr(QT_TRANSLATE_NOOP("KalvoraPlayerForm", "确定删除选定的书签吗？")),
+                                   Tr(QT_TRANSLATE_NOOP("KalvoraPlayerForm", "提示")),
+                                   lecture::TMsgIcon::Question,
                                    lecture::TMsgButtons::OkCancel) != lecture::TMsgResult::Ok)
     return;
   auto& marks = FForm.UserData().Marks;
@@ -317,8 +324,8 @@ void TKalvoraUserMarks::SaveUserData(bool keepSelection) {
   try {
     FForm.UserData().Save();
   } catch (const std::exception& e) {
-    lecture::MessageBoxes().Show(std::string(SaveFailedText) + e.what(), ErrorCaption,
-                                 lecture::TMsgIcon::Error, lecture::TMsgButtons::Ok);
+    lecture::MessageBoxes().Show(Tr(SaveFailedText) + e.what(), ErrorCaption, lecture::TMsgIcon::Error,
+                                 lecture::TMsgButtons::Ok);
   }
   ShowMarks(keepSelection);
   ShowNote();

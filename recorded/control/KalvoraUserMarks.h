@@ -5,6 +5,7 @@
 // in a message box while the change stays on screen and in memory, so the next save that succeeds
 // writes it. Other windows and programs may keep the same courseware's file: their changes show
 // here when the file changes and when either tab is shown, and every save merges with them.
+#include <QCoreApplication>
 #include <QFileSystemWatcher>
 #include <cstdint>
 #include <memory>
@@ -58,12 +59,16 @@ class TKalvoraUserMarks {
   // The mark dialog with mark's values; mark takes the dialog's values whatever the answer.
   bool AskEditMark(RUserMark& mark);
 
+  // Messages as written; each is shown through the translation of the user's language.
   // The message shown when the marks and note cannot be saved, before the reason.
-  static constexpr const char* SaveFailedText = "未能保存书签和记事本：";
+  static constexpr const char* SaveFailedText =
+      QT_TRANSLATE_NOOP("KalvoraPlayerForm", "未能保存书签和记事本：");
   // The message shown when the file could not be read and was kept as a copy, before its name.
-  static constexpr const char* DamagedCopyText = "书签和记事本文件无法读取，已将其原样保存为：";
+  static constexpr const char* DamagedCopyText =
+      QT_TRANSLATE_NOOP("KalvoraPlayerForm", "书签和记事本文件无法读取，已将其原样保存为：");
   // The message shown when marks of the file have times no mark can have, before them.
-  static constexpr const char* RefusedMarksText = "以下书签的时间超出范围，未列出，仍原样保留在文件中：";
+  static constexpr const char* RefusedMarksText =
+      QT_TRANSLATE_NOOP("KalvoraPlayerForm", "以下书签的时间超出范围，未列出，仍原样保留在文件中：");
   // The time column's width at least.
   static constexpr int TimeColumnWidth = 60;
 

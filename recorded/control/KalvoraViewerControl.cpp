@@ -101,6 +101,10 @@ HRESULT TKalvoraViewerControl::GetStatus(RViewerStatus* status) {
       }
       s.Seekable = s.RateAdjustable = player->Recorded();
       s.Rate = player->Rate();
+      // A stopped lecture (its media ended, say) still shows the page and the index entry of
+      // where it stopped; so does the bar, until it is played or moved again.
+      if (s.State == RViewerStatus::vsStopped && player->StoppedAt() >= 0)
+        s.Position = s.Length > 0 ? std::min(player->StoppedAt(), s.Length) : player->StoppedAt();
       s.CurrentEntry = EntryAt(Entries(), s.Position);
       bool first = true;
       for (TLectureViewer* view : LectureViews()) {

@@ -1,5 +1,7 @@
 #include "recorded/control/uFormAddUserMark.h"
 
+#include <QCoreApplication>
+
 #include "recorded/model/KelUtils.h"
 
 namespace kalvora {
@@ -20,7 +22,7 @@ TFormAddUserMark::TFormAddUserMark() : QDialog(nullptr, Qt::Dialog) {
     return s;
   };
   const RClockParts latest = SplitClock(LatestTime);
-  Label3 = label("Label3", "时间", 16, 28);
+  Label3 = label("Label3", QCoreApplication::translate("KalvoraPlayerForm", "时间"), 16, 28);
   // Hours have no bound of their own but what the time can hold, and take three digits and more.
   SpinEditHour = spin("SpinEditHour", 48, 53);
   SpinEditHour->setRange(0, static_cast<int>(latest.Hours));
@@ -30,14 +32,14 @@ TFormAddUserMark::TFormAddUserMark() : QDialog(nullptr, Qt::Dialog) {
   Label2 = label("Label2", "：", 158, 28);
   SpinEditSec = spin("SpinEditSec", 170, 41);
   SpinEditSec->setRange(0, 59);
-  Label4 = label("Label4", "标题", 16, 68);
+  Label4 = label("Label4", QCoreApplication::translate("KalvoraPlayerForm", "标题"), 16, 68);
   suiEditTitle = new QLineEdit(this);
   suiEditTitle->setObjectName("suiEditTitle");
   suiEditTitle->setGeometry(48, 64, 163, 21);
-  suiButOk = new QPushButton("确定", this);
+  suiButOk = new QPushButton(QCoreApplication::translate("KalvoraPlayerForm", "确定"), this);
   suiButOk->setObjectName("suiButOk");
   suiButOk->setGeometry(56, 112, 65, 25);
-  suiButCancel = new QPushButton("取消", this);
+  suiButCancel = new QPushButton(QCoreApplication::translate("KalvoraPlayerForm", "取消"), this);
   suiButCancel->setObjectName("suiButCancel");
   suiButCancel->setGeometry(136, 112, 65, 25);
   connect(suiButOk, &QPushButton::clicked, this, [this] { suiButOkClick(); });

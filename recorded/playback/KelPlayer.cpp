@@ -276,11 +276,13 @@ void TKelPlayer::Initialize() {
 
 std::int32_t TKelPlayer::Play() {
   if (FStreamPlayers.empty()) return -1;
+  FStoppedAt = -1;
   for (auto& p : FStreamPlayers) p->Play();
   return 0;
 }
 
 void TKelPlayer::Stop() {
+  if (!FStreamPlayers.empty() && State() != psStopped) FStoppedAt = GetPosition();
   for (auto& p : FStreamPlayers) p->Stop();
 }
 
@@ -296,6 +298,7 @@ std::int32_t TKelPlayer::GetPosition() {
 }
 
 void TKelPlayer::SetPosition(std::int32_t ms) {
+  FStoppedAt = -1;
   for (auto& p : FStreamPlayers) p->SetPosition(ms);
 }
 

@@ -107,6 +107,9 @@ class TKelPlayer : public IKelPlayControl {
   // The play state of the first stream player (the one the position is read from); Stopped
   // without streams.
   TPlayState State() const;
+  // Where the last Stop found the lecture (the views still show what was current then), until it
+  // is played or moved again; -1 when it was not stopped since.
+  std::int32_t StoppedAt() const { return FStoppedAt; }
   // Every stream player's clock at rate (see TStreamPlayer::SetRate).
   void SetRate(double rate);
   double Rate() const { return FRate; }
@@ -134,6 +137,7 @@ class TKelPlayer : public IKelPlayControl {
   std::vector<std::unique_ptr<TStreamPlayer>> FStreamPlayers;
   bool FRecorded = false;
   double FRate = 1;
+  std::int32_t FStoppedAt = -1;
   std::shared_ptr<int> FAlive = std::make_shared<int>();
 };
 

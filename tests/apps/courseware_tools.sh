@@ -133,6 +133,13 @@ for tool in "inspect notime.xml" "timeline notime.xml" "pack notime.xml refused.
 done
 cmp msg-inspect.txt msg-pack.txt && cmp msg-inspect.txt msg-timeline.txt || fail "the tools word the refusal differently"
 grep -q 'attribute "time" of <resource> is missing' msg-pack.txt || fail "pack's refusal: $(cat msg-pack.txt)"
+# The refusal says which resource to mend: its stream, its place there, its line and address.
+grep -q ' in stream "lecture", resource 2 at line 6 (url "b.html")$' msg-pack.txt ||
+  fail "pack's refusal does not name the resource: $(cat msg-pack.txt)"
+sed 's/ time="00:00:04.000"/ time="4:00"/' ties.xml > badtime.xml
+set +e; "$lecture" pack badtime.xml refused.kcw 2> err.txt; rc=$?; set -e
+[ $rc -eq 1 ] && grep -q 'is not a clock text.* in stream "lecture", resource 4 at line 8 (url "d.html")$' err.txt ||
+  fail "pack of a time that is no clock text: $rc $(cat err.txt)"
 [ ! -e refused.kcw ] || fail "pack wrote a container the player refuses"
 "$lecture" pack ver.xml ver2.kcw 2> err.txt
 grep -q 'warning: ver.xml has version 2.0 , not 2.0' err.txt || fail "no version warning: $(cat err.txt)"

@@ -46,6 +46,24 @@ for _ in $(seq 100); do [ -s endless.txt ] && break; sleep 0.1; done
 endless=$(cat endless.txt)
 [ -n "$endless" ] || fail "the endless server did not start"
 
+# And a live channel whose documents come whole but whose increments and media drip a byte every
+# half second: no idle timeout ends their fetches.
+mkdir dripping dripping_pictures
+"$3/lecture_testkit" fill dripping_pictures/a.jpg 320 240 DC1E1E
+"$lecture" cast --http dripping --pictures dripping_pictures --frames 3 2> /dev/null
+python3 "$src/tests/apps/support/silent_server.py" --drip dripping > dripping.txt &
+drip_server=$!
+trap 'kill $silent $endless_server $drip_server 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s dripping.txt ] && break; sleep 0.1; done
+drip=$(cat dripping.txt)
+[ -n "$drip" ] || fail "the dripping server did not start"
+cat > dripping.xml <<XML
+<?xml version="1.0"?>
+<living><item room="1" teacher="t" title="lecture" started="0" media="http://127.0.0.1:$drip/live.mkv" kept=""
+  screen="http://127.0.0.1:$drip/screen.xml"/></living>
+XML
+printf 'wait 2000\n' > two_seconds.txt
+
 # Inputs and bystanders.
 cp "$src/samples/sample.xml" doc.xml
 "$lecture" pack doc.xml c.kcw
@@ -58,7 +76,7 @@ ln -s /dev/null null.kcw
 sed 's/id="[0-9]*"/id="..\/..\/..\/escaped"/' doc.xml > evil.xml
 "$lecture" pack evil.xml evil.kcw
 sums() { find . -path ./docs -prune -o -type f ! -name 'out.txt' ! -name 'err.txt' ! -name 'port.txt' ! -name 'endless.txt' \
-  ! -name '*.png' ! -name '*.sums' ! -name 'target.kcw' ! -name 'got.*' -print0 | sort -z | xargs -0 sha256sum; }
+  ! -name 'dripping.txt' ! -name '*.png' ! -name '*.sums' ! -name 'target.kcw' ! -name 'got.*' -print0 | sort -z | xargs -0 sha256sum; }
 sums > before.sums
 
 file_tools_kib=$((200 * 1024))
@@ -92,6 +110,8 @@ cases=(
   "inspect text that is no container|1|^lecture inspect: not a courseware container|5|$file_tools_kib|inspect run.py"
   "host script that is a folder|1|folder, not a file|5|$file_tools_kib|host KalvoraPlayer.KalvoraPlayerForm folder"
   "watch a server that never answers|1|Can't get\(HTTP\) LivingBr.xml|4.5|$viewer_kib|watch --config http://127.0.0.1:$port/LivingBr.xml --seconds 2 --screenshot silent.png"
+  "watch by script while the channel drips|0||7|$viewer_kib|watch --config dripping.xml --script two_seconds.txt"
+  "watch by script, no configuration server|1|the viewing could not start|5|$viewer_kib|watch --config http://127.0.0.1:1/LivingBr.xml --script two_seconds.txt"
   "play an endless courseware body|1|body larger than|30|$endless_kib|play http://127.0.0.1:$endless/c.kcw --seconds 20"
   "watch for nan seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds nan"
   "watch for inf seconds|2|--seconds needs a number of seconds|5|$viewer_kib|watch --config c.xml --seconds inf"
@@ -188,7 +208,7 @@ mkdir served
 # shellcheck source=support/site.sh
 . "$src/tests/apps/support/site.sh"
 site_start "$lecture" served
-trap 'kill $silent $endless_server $site_pid 2>/dev/null || true' EXIT
+trap 'kill $silent $endless_server $drip_server $site_pid 2>/dev/null || true' EXIT
 media=$(realpath "$work/../../../test-media")
 "$lecture" watch --media "$media/green.mkv" --index "${site_url}index.xml" --seconds 3 > ondemand.txt 2>&1 ||
   { cat ondemand.txt >&2; fail "watching the served index"; }

@@ -5,6 +5,8 @@
 # reported and loses nothing that was saved before.
 # display: x11 wayland
 set -euo pipefail
+# The captions as the controls write them, which an unset locale shows.
+export LC_ALL=C.UTF-8
 lecture=$1
 source=$2
 work=$3/kalvora_marks

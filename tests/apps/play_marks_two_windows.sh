@@ -9,6 +9,8 @@
 # is for a state: a window showing a line (ui wait), a file holding a text (wait file), a program's
 # output or end, each with a generous bound. MARKS_SEED=N repeats a run.
 set -euo pipefail
+# The captions as the controls write them, which an unset locale shows.
+export LC_ALL=C.UTF-8
 lecture=$1
 work=$3/play_marks_two_windows
 rm -rf "$work" && mkdir -p "$work/lesson"

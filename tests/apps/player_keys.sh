@@ -5,6 +5,8 @@
 # next time where it was closed, unless --from-start, or unless that was near the end.
 # display: x11 wayland
 set -euo pipefail
+# The captions as the controls write them, which an unset locale shows.
+export LC_ALL=C.UTF-8
 lecture=$1 src=$2 work=$3/player_keys
 media=$(realpath "$3/../../test-media")
 rm -rf "$work" && mkdir -p "$work/lesson"

@@ -1,6 +1,7 @@
 #include "apps/lecture/viewer/TransportBar.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QProxyStyle>
@@ -78,11 +79,13 @@ TTransportBar::TTransportBar(TViewerActions& actions, QWidget* parent) : QWidget
   auto* style = new TJumpingSliderStyle;
   style->setParent(this);
 
-  FPlay = Button(this, "TransportPlay", EGlyph::Play, "Play (Space)");
+  FPlay = Button(this, "TransportPlay", EGlyph::Play,
+                 QCoreApplication::translate("TransportBar", "Play (Space)"));
   FElapsed = new QLabel("0:00", this);
   FElapsed->setObjectName("TransportElapsed");
   FPosition = Slider(this, "TransportPosition", style);
   FPosition->setRange(0, 0);
+  FPosition->setAccessibleName(QCoreApplication::translate("TransportBar", "Position"));
   FLength = new QLabel("0:00", this);
   FLength->setObjectName("TransportLength");
   FEntry = new QLabel(this);
@@ -99,13 +102,16 @@ TTransportBar::TTransportBar(TViewerActions& actions, QWidget* parent) : QWidget
   FSpeed = new QComboBox(this);
   FSpeed->setObjectName("TransportSpeed");
   FSpeed->setFocusPolicy(Qt::NoFocus);
-  FSpeed->setToolTip("Speed ([ and ])");
+  FSpeed->setToolTip(QCoreApplication::translate("TransportBar", "Speed ([ and ])"));
+  FSpeed->setAccessibleName(QCoreApplication::translate("TransportBar", "Speed"));
   for (double rate : TViewerActions::Rates) FSpeed->addItem(RateText(rate), rate);
-  FMute = Button(this, "TransportMute", EGlyph::Sound, "Sound off (M)");
+  FMute = Button(this, "TransportMute", EGlyph::Sound,
+                 QCoreApplication::translate("TransportBar", "Sound off (M)"));
   FVolume = Slider(this, "TransportVolume", style);
   FVolume->setRange(0, 100);
   FVolume->setFixedWidth(90);
-  FVolume->setToolTip("Volume (Up and Down)");
+  FVolume->setToolTip(QCoreApplication::translate("TransportBar", "Volume (Up and Down)"));
+  FVolume->setAccessibleName(QCoreApplication::translate("TransportBar", "Volume"));
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(8, 4, 10, 4);
@@ -186,8 +192,10 @@ void TTransportBar::Refresh() {
   const bool playing = s.State == RViewerStatus::vsPlaying;
   // The buttons show glyphs; their text (what a click does) is for screen readers and scripts.
   FPlay->setIcon(TQtMediaControlBar::Glyph(playing ? EGlyph::Pause : EGlyph::Play));
-  FPlay->setText(playing ? "Pause" : "Play");
-  FPlay->setToolTip(playing ? "Pause (Space)" : "Play (Space)");
+  FPlay->setText(playing ? QCoreApplication::translate("TransportBar", "Pause")
+                         : QCoreApplication::translate("TransportBar", "Play"));
+  FPlay->setToolTip(playing ? QCoreApplication::translate("TransportBar", "Pause (Space)")
+                            : QCoreApplication::translate("TransportBar", "Play (Space)"));
   FPlay->setEnabled(s.Open);
 
   FPosition->setEnabled(s.Seekable);
@@ -211,7 +219,9 @@ void TTransportBar::Refresh() {
     FBusy->setRange(0, 100);
     FBusy->setValue(s.Buffering);
     FBusy->show();
-    FStatus->setText(FMessage.isEmpty() ? QString("Buffering %1 %").arg(s.Buffering) : FMessage);
+    FStatus->setText(FMessage.isEmpty()
+                         ? QCoreApplication::translate("TransportBar", "Buffering %1 %").arg(s.Buffering)
+                         : FMessage);
   } else {
     FBusy->hide();
     FStatus->setText(FMessage);
@@ -228,8 +238,10 @@ void TTransportBar::Refresh() {
   FMute->setEnabled(s.Open);
   const bool silent = s.Muted || s.Volume == 0;
   FMute->setIcon(TQtMediaControlBar::Glyph(silent ? EGlyph::Silent : EGlyph::Sound));
-  FMute->setText(s.Muted ? "Sound on" : "Sound off");
-  FMute->setToolTip(s.Muted ? "Sound on (M)" : "Sound off (M)");
+  FMute->setText(s.Muted ? QCoreApplication::translate("TransportBar", "Sound on")
+                         : QCoreApplication::translate("TransportBar", "Sound off"));
+  FMute->setToolTip(s.Muted ? QCoreApplication::translate("TransportBar", "Sound on (M)")
+                            : QCoreApplication::translate("TransportBar", "Sound off (M)"));
   FVolume->setEnabled(s.Open);
   FVolume->setValue(s.Volume);
   FShowing = false;

@@ -1,5 +1,6 @@
 #include "common/components/qt/QtMediaControlBar.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -58,6 +59,8 @@ QToolButton* Button(QWidget* Parent, const char* Name, EGlyph Icon, const QStrin
   b->setObjectName(Name);
   b->setIcon(TQtMediaControlBar::Glyph(Icon));
   b->setToolTip(Tip);
+  // The glyph says nothing to a screen reader; the tip says what a click does.
+  b->setAccessibleName(Tip);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   return b;
@@ -78,19 +81,22 @@ TQtMediaControlBar::TQtMediaControlBar(IMediaPlayer& Player, QWidget* Parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(2, 0, 4, 0);
   row->setSpacing(2);
-  FPlayPause = Button(this, "PlayPause", EGlyph::Play, "Play");
-  FStop = Button(this, "Stop", EGlyph::Stop, "Stop");
+  FPlayPause =
+      Button(this, "PlayPause", EGlyph::Play, QCoreApplication::translate("MediaControlBar", "Play"));
+  FStop = Button(this, "Stop", EGlyph::Stop, QCoreApplication::translate("MediaControlBar", "Stop"));
   FPosition = new QSlider(Qt::Horizontal, this);
   FPosition->setObjectName("Position");
   FPosition->setFocusPolicy(Qt::NoFocus);
   FPosition->setRange(0, 0);
+  FPosition->setAccessibleName(QCoreApplication::translate("MediaControlBar", "Position"));
   FTime = new QLabel(this);
   FTime->setObjectName("Time");
-  FMute = Button(this, "Mute", EGlyph::Sound, "Mute");
+  FMute = Button(this, "Mute", EGlyph::Sound, QCoreApplication::translate("MediaControlBar", "Mute"));
   FVolume = new QSlider(Qt::Horizontal, this);
   FVolume->setObjectName("Volume");
   FVolume->setFocusPolicy(Qt::NoFocus);
   FVolume->setRange(0, 100);
+  FVolume->setAccessibleName(QCoreApplication::translate("MediaControlBar", "Volume"));
   FVolume->setFixedWidth(60);
   row->addWidget(FPlayPause);
   row->addWidget(FStop);
@@ -141,7 +147,9 @@ void TQtMediaControlBar::ShowState(int State) {
   FState = State;
   const bool running = State == IMediaPlayer::psPlaying || State == IMediaPlayer::psBuffering;
   FPlayPause->setIcon(Glyph(running ? EGlyph::Pause : EGlyph::Play));
-  FPlayPause->setToolTip(running ? "Pause" : "Play");
+  FPlayPause->setToolTip(running ? QCoreApplication::translate("MediaControlBar", "Pause")
+                                 : QCoreApplication::translate("MediaControlBar", "Play"));
+  FPlayPause->setAccessibleName(FPlayPause->toolTip());
   if (running)
     FFollow.start();
   else
@@ -164,7 +172,9 @@ void TQtMediaControlBar::Refresh() {
   FVolume->setValue(FPlayer.GetVolume());
   const bool silent = FPlayer.GetMute() || FPlayer.GetVolume() == 0;
   FMute->setIcon(Glyph(silent ? EGlyph::Silent : EGlyph::Sound));
-  FMute->setToolTip(FPlayer.GetMute() ? "Sound on" : "Mute");
+  FMute->setToolTip(FPlayer.GetMute() ? QCoreApplication::translate("MediaControlBar", "Sound on")
+                                      : QCoreApplication::translate("MediaControlBar", "Mute"));
+  FMute->setAccessibleName(FMute->toolTip());
   FShowing = false;
 }
 

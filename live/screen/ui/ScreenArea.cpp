@@ -1,6 +1,7 @@
 #include "live/screen/ui/ScreenArea.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include "live/screen/Session.h"
@@ -33,6 +34,9 @@ void TScreenArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   ScrollBoxScreen->setGeometry(rect());
   PanelWebBrowser->setGeometry(rect());
+  // A picture at its own size that no longer fits the smaller area is fitted from now on.
+  if (!FScrStretch && !FFitted && FShownSize.isValid() && TooLarge(FShownSize) && ShowingPictureInSession())
+    PostShowResource();
 }
 
 bool TScreenArea::event(QEvent* event) {
@@ -93,8 +97,13 @@ void TScreenArea::ShowPicture() {
     std::lock_guard lock(PictureLock);
     picture = ScreenPicture;
   }
+  if (ChoosePicture) picture = ChoosePicture(picture);
   TDBufPaintBox* box = DBufPaintBoxScreen;
-  if (FScrStretch) {
+  FShownSize = picture.size();
+  // A picture larger than the area is shown whole, shrunk with its aspect kept, rather than cut off
+  // at its top left corner with scroll bars: a teacher's slide is meant to be seen whole.
+  FFitted = !FScrStretch && !picture.isNull() && TooLarge(picture.size());
+  if (FScrStretch || FFitted) {
     ScrollBoxScreen->SetAlignClient(true);
   } else {
     ScrollBoxScreen->SetAlignClient(false);
@@ -107,19 +116,36 @@ void TScreenArea::ShowPicture() {
   if (!picture.isNull()) {
     std::lock_guard lock(box->CanvasLock());
     QPainter painter(&box->BackCanvas());
-    if (FScrStretch)
-      painter.drawImage(QRect(QPoint(0, 0), box->size()), picture);
-    else
+    const QRect surface(QPoint(0, 0), box->size());
+    if (FScrStretch) {
+      painter.drawImage(surface, picture);
+    } else if (FFitted) {
+      QRect placed(QPoint(0, 0), picture.size().scaled(surface.size(), Qt::KeepAspectRatio));
+      placed.moveCenter(surface.center());
+      for (const QRect& part : QRegion(surface).subtracted(placed)) painter.fillRect(part, Qt::black);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(placed, picture);
+    } else {
       painter.drawImage(0, 0, picture);
+    }
   }
   box->Flip();
 }
 
-void TScreenArea::DBufPaintBoxScreenResize() {
+bool TScreenArea::TooLarge(QSize picture) const {
+  const QSize room = ScrollBoxScreen->maximumViewportSize();
+  return picture.width() > room.width() || picture.height() > room.height();
+}
+
+bool TScreenArea::ShowingPictureInSession() const {
   // Whether a session runs, not whether the surface flips by itself: a screen-only session never
-  // turns flipping on, and its stretched picture must follow the area all the same.
-  if (SessionState != ssStopped && FScrStretch && Upper(CurrentResourceType.Get()) == "SCR")
-    PostShowResource();
+  // turns flipping on, and its picture must follow the area all the same.
+  return SessionState != ssStopped && Upper(CurrentResourceType.Get()) == "SCR";
+}
+
+void TScreenArea::DBufPaintBoxScreenResize() {
+  // A stretched or fitted picture follows the surface, which follows the area.
+  if ((FScrStretch || FFitted) && ShowingPictureInSession()) PostShowResource();
 }
 
 }  // namespace tovik

@@ -3,6 +3,7 @@
 // surface inside a scroll box, and pages in the web page view laid over it. Only the UI thread
 // draws; everyone else posts WM_SHOWRESOURCE to ScreenWindow, which is this area.
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "common/components/WebPage.h"
@@ -18,7 +19,7 @@ class TScreenArea : public QWidget {
   explicit TScreenArea(QWidget* parent = nullptr);
 
   // The ScrStretch property: stretch pictures over the surface instead of showing them at their
-  // own size with scroll bars.
+  // own size (shrunk to fit, with their aspect kept, when they are larger than the area).
   bool FScrStretch = false;
 
   TScrollBox* ScrollBoxScreen;
@@ -26,6 +27,10 @@ class TScreenArea : public QWidget {
   QWidget* PanelWebBrowser;
   // The web page view inside PanelWebBrowser (made for it as its host window); none until given.
   std::unique_ptr<lecture::IWebPage> WebBrowser;
+
+  // Given the newest picture, the one to draw instead (a look back at the screen); none draws the
+  // newest.
+  std::function<QImage(const QImage& newest)> ChoosePicture;
 
   // Shows the current resource: the picture for type "SCR", otherwise the page.
   void ShowResource();
@@ -38,6 +43,11 @@ class TScreenArea : public QWidget {
  private:
   void ShowPage(const std::string& type);
   void ShowPicture();
+  bool TooLarge(QSize picture) const;
+  bool ShowingPictureInSession() const;
+
+  QSize FShownSize;      // of the picture shown last
+  bool FFitted = false;  // it was larger than the area, and is shown shrunk to fit
 };
 
 }  // namespace tovik

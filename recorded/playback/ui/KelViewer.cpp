@@ -1,5 +1,6 @@
 #include "recorded/playback/ui/KelViewer.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <charconv>
@@ -469,7 +470,9 @@ TMarkViewer::TMarkViewer(TKelStream& stream, IViewResourceManager& manager, IKel
   FListView = new QTreeWidget(host);
   FListView->setObjectName("MarkList");
   FListView->setColumnCount(2);
-  FListView->setHeaderLabels({"时间", "标题"});
+  FListView->setHeaderLabels(
+      {QCoreApplication::translate("KelViewer", "时间"), QCoreApplication::translate("KelViewer", "标题")});
+  FListView->setAccessibleName(QCoreApplication::translate("KelViewer", "索引"));
   FListView->headerItem()->setTextAlignment(0, Qt::AlignCenter);
   FListView->headerItem()->setTextAlignment(1, Qt::AlignCenter);
   FListView->header()->setStretchLastSection(false);

@@ -6,12 +6,17 @@
 //   lecture_testkit pixel FILE X Y [X Y]...   prints the colour at each (X, Y) as RRGGBB, one a line
 //   lecture_testkit share FILE RRGGBB [TOL]   prints the share (0..1) of pixels within TOL (default 40)
 //                                             of the colour in each channel
+//   lecture_testkit numbers DIR COUNT         writes pictures 0 to COUNT - 1 as DIR/00000.jpg...,
+//                                             each carrying its number (160x120)
+//   lecture_testkit number FILE               prints the number of the numbered picture that FILE (a
+//                                             screenshot) shows at its own size, or "none"
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,7 +29,7 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: lecture_testkit quadrants OUT W H | fill OUT W H RRGGBB | show FILE | pixel FILE X Y... |"
-      " share FILE RRGGBB [TOL]\n");
+      " share FILE RRGGBB [TOL] | numbers DIR COUNT | number FILE\n");
   return 2;
 }
 
@@ -58,6 +63,51 @@ class TPictureWindow : public QRasterWindow {
   QImage FImage;
   bool FShown = false;
 };
+
+// A numbered picture: a magenta band on top that finds it in a screenshot, then 16 cells of the
+// number's bits below it, lowest first, in two rows of eight (white 1, black 0). Cells this large
+// survive JPEG and scaling by the window's frame.
+constexpr int kNumberWidth = 160, kNumberHeight = 120, kBand = kNumberHeight / 4;
+constexpr QRgb kBandColour = 0xFF00FF;
+
+QImage NumberedPicture(int n) {
+  QImage image(kNumberWidth, kNumberHeight, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.fillRect(0, 0, kNumberWidth, kBand, QColor::fromRgb(kBandColour));
+  const int cw = kNumberWidth / 8, ch = (kNumberHeight - kBand) / 2;
+  for (int bit = 0; bit < 16; ++bit)
+    painter.fillRect((bit % 8) * cw, kBand + (bit / 8) * ch, cw, ch, (n >> bit) & 1 ? Qt::white : Qt::black);
+  return image;
+}
+
+bool NearBand(QRgb c) {
+  return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) > 200;
+}
+
+// The number a screenshot shows, -1 when it shows none.
+int ReadNumber(const QImage& shot) {
+  int left = shot.width(), right = -1, top = shot.height(), bottom = -1;
+  long long band = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    for (int x = 0; x < shot.width(); ++x)
+      if (NearBand(line[x])) {
+        ++band;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  }
+  const int width = right - left + 1, height = bottom - top + 1;
+  if (right < 0 || width < 40 || band < (long long)(width)*height * 8 / 10) return -1;
+  const int cw = width / 8, ch = height * 3 / 2;
+  int n = 0;
+  for (int bit = 0; bit < 16; ++bit) {
+    const int x = left + (bit % 8) * cw + cw / 2, y = bottom + 1 + (bit / 8) * ch + ch / 2;
+    if (!shot.valid(x, y)) return -1;
+    if (qGray(shot.pixel(x, y)) > 128) n |= 1 << bit;
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -104,6 +154,22 @@ int main(int argc, char** argv) {
                 std::abs(qBlue(line[x]) - qBlue(want)) <= tolerance;
     }
     std::printf("%.4f\n", static_cast<double>(near) / (static_cast<double>(image.width()) * image.height()));
+    return 0;
+  }
+  if (command == "numbers" && argc == 4) {
+    const int count = std::atoi(argv[3]);
+    for (int n = 0; n < count; ++n) {
+      const QString name = QString::fromLocal8Bit(argv[2]) + QString("/%1.jpg").arg(n, 5, 10, QChar('0'));
+      if (!NumberedPicture(n).save(name, "JPG", 90)) return 1;
+    }
+    return 0;
+  }
+  if (command == "number" && argc == 3) {
+    const int n = ReadNumber(Load(argv[2]));
+    if (n < 0)
+      std::printf("none\n");
+    else
+      std::printf("%d\n", n);
     return 0;
   }
   return Usage();

@@ -96,6 +96,27 @@ TEST(ScreenCaster, ASlowFrameSkipsTheSlotsItMissedInsteadOfBursting) {
   EXPECT_EQ(sink.Sent[2].Stamp, 1000u) << "the stamp is the time the picture was taken";
 }
 
+TEST(ScreenCaster, TheRateReportedAtASteadyPaceIsThatPaceEverySecond) {
+  // Frames and status ticks fall on the same milliseconds, or between them: a figure counted per
+  // status second would read 2, 0, 1 at one frame a second, or 1, 0, 1, 0 at one in two seconds.
+  for (double fps : {1.0, 0.5, 2.0, 3.0, 0.2}) {
+    SCOPED_TRACE(fps);
+    TVirtualScheduler clock;
+    TRecordingSink sink(clock);
+    TScreenCaster caster(clock, {fps, 0, 0}, Counter(), sink);
+    std::vector<RCastStatus> reports;
+    caster.OnStatus([&](const RCastStatus& s) { reports.push_back(s); });
+    caster.Start();
+    clock.Advance(20000);
+    ASSERT_EQ(reports.size(), 20u);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(reports[i].FramesPerSecond, fps, 0.01);
+      EXPECT_NEAR(reports[i].BytesPerSecond, fps * 101, 1.5);
+    }
+  }
+}
+
 TEST(ScreenCaster, ReportsEverySecondAndStopsOnRequestOrError) {
   TVirtualScheduler clock;
   TRecordingSink sink(clock);

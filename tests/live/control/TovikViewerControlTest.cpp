@@ -1,5 +1,6 @@
 // The viewer interface the ready viewer uses beside the dispatch members: the video's transport,
 // speed and volume, the index list as entries; only a lecture on demand has positions and speed.
+#include "live/control/TovikRewind.h"
 #include "live/control/TovikViewerControl.h"
 #include "live/screen/IncrementFollower.h"
 #include "live/screen/LiveTimeline.h"
@@ -144,6 +145,19 @@ TEST_F(TovikViewerTest, AFollowedLiveChannelTellsHowFarItsScreenIsBehind) {
   TimerKelTimer(*Form);
   EXPECT_EQ(Form->LabelProgress->text(), "");
   SessionState = ssStopped;
+}
+
+TEST_F(TovikViewerTest, TheLookBackSpanIsSetWithinItsBounds) {
+  RExcepInfo error;
+  for (int minutes : {-1, TTovikRewind::MaxMinutes + 1}) {
+    EXPECT_EQ(Viewer.SetRewindMinutes(minutes, &error), E_INVALIDARG) << minutes;
+    EXPECT_FALSE(error.Description.empty());
+  }
+  EXPECT_EQ(Form->Rewind->Minutes(), 0);
+  EXPECT_EQ(Viewer.SetRewindMinutes(5, &error), S_OK);
+  EXPECT_EQ(Form->Rewind->Minutes(), 5);
+  EXPECT_EQ(Viewer.SetRewindMinutes(0, &error), S_OK);
+  EXPECT_EQ(Form->Rewind->Minutes(), 0);
 }
 
 }  // namespace

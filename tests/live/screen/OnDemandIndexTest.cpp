@@ -166,6 +166,19 @@ TEST(IndexRows, OneRowPerEntryButBlanksHashesAndRepeats) {
             (std::vector<RIndexRow>{{"00:00:00:word", "0"}, {"00:00:03:other", "3000"}}));
 }
 
+TEST(IndexRows, AnEntryWithoutARowIsHighlightedByTheRowBeforeIt) {
+  // Rows: "Intro" (entries 0, 1), "Part" (entries 3, 4); entry 2 ("###") and 4 (a repeat) have none.
+  const std::vector<TOBCKelInfo> entries = {{"###", 0, "", 0, ""},
+                                            {"Intro", 1000, "", 1, ""},
+                                            {"###", 2000, "", 2, ""},
+                                            {"Part", 3000, "", 3, ""},
+                                            {"Part", 4000, "", 4, ""}};
+  const std::int32_t rows[] = {-1, 0, 0, 1, 1};
+  for (std::int32_t entry = 0; entry < 5; ++entry)
+    EXPECT_EQ(IndexRowOf(entries, entry), rows[entry]) << entry;
+  EXPECT_EQ(IndexRowOf(entries, -1), -1);
+}
+
 class OnDemandTest : public SessionTest {
  protected:
   void SetUp() override {
@@ -292,6 +305,12 @@ TEST_F(OnDemandTest, TheStepShowsTheEntryDueAtEachPosition) {
   EXPECT_TRUE(PictureIs(QColor(20, 200, 40)));
   EXPECT_EQ(CurrentResourceType.Get(), "SCR");
   EXPECT_EQ(Host.PositionsShown, 8);  // every tick shows the position
+  // The list highlights the row of each entry as it is shown, and only then.
+  std::vector<std::string> selected;
+  for (const auto& line : Host.Log)
+    if (line.rfind("select row", 0) == 0) selected.push_back(line);
+  EXPECT_EQ(selected, (std::vector<std::string>{"select row 0", "select row 1", "select row 2",
+                                                "select row 0", "select row 1"}));
 }
 
 TEST_F(OnDemandTest, EachTypeOfEntryBecomesTheCurrentResource) {

@@ -74,6 +74,7 @@ class TSessionTestHost : public ISessionHost {
   void AddIndexRows(const std::vector<RIndexRow>& rows) override {
     IndexRows.insert(IndexRows.end(), rows.begin(), rows.end());
   }
+  void SelectIndexRow(std::int32_t row) override { Log.push_back("select row " + std::to_string(row)); }
   std::uint32_t ShowPosition() override {
     ++PositionsShown;
     return PositionMs;

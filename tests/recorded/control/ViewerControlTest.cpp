@@ -101,6 +101,28 @@ TEST_F(ViewerControlTest, TransportSpeedAndIndexOfAnOpenCourseware) {
   EXPECT_TRUE(s.Muted);
 }
 
+TEST_F(ViewerControlTest, AStoppedLectureShowsWhereItStoppedAsItsPageAndIndexDo) {
+  Open("v3");
+  ASSERT_EQ(FViewer->Play(), S_OK);
+  ASSERT_EQ(FViewer->Seek(5200), S_OK);
+  FScheduler.Advance(300);
+  // Its media ended, or the video's own stop button: the lecture stops where it was.
+  Call(u"Stop");
+  RViewerStatus s = Status();
+  EXPECT_EQ(s.State, RViewerStatus::vsStopped);
+  EXPECT_EQ(s.Position, 5500);
+  EXPECT_EQ(s.CurrentEntry, 1) << "the entry the index still shows";
+  EXPECT_EQ(Get(u"Position"), TVariant(0)) << "the next Play starts over";
+  // Played again it starts over; moved while stopped, it is where it was moved to.
+  ASSERT_EQ(FViewer->Play(), S_OK);
+  FScheduler.Advance(100);
+  EXPECT_LT(Status().Position, 1000);
+  Call(u"Stop");
+  ASSERT_EQ(FViewer->Seek(0), S_OK);
+  EXPECT_EQ(Status().Position, 0);
+  EXPECT_EQ(Status().CurrentEntry, 0);
+}
+
 TEST_F(ViewerControlTest, TheLectureFullScreenComesAndGoes) {
   Open("f1");
   EXPECT_FALSE(Status().FullScreen);

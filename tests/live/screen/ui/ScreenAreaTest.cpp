@@ -67,6 +67,7 @@ class ScreenAreaTest : public ::testing::Test {
 
 TEST_F(ScreenAreaTest, PicturesAtTheirOwnSizeSetAndShrinkSurfaceAndScrollRanges) {
   Area->FScrStretch = false;
+  Area->resize(1100, 850);  // room for the pictures at their own size
   SetPicture(1024, 768);
   Area->ShowResource();
   TDBufPaintBox* box = Area->DBufPaintBoxScreen;
@@ -85,14 +86,48 @@ TEST_F(ScreenAreaTest, PicturesAtTheirOwnSizeSetAndShrinkSurfaceAndScrollRanges)
   EXPECT_TRUE(Near(Shown({790, 590}), kRed));
   // The back buffer only grows.
   EXPECT_EQ(box->BackCanvas().size(), QSize(1024, 768));
-  // The picture is larger than the area: the scroll bars reach the rest of it.
-  EXPECT_GT(Area->ScrollBoxScreen->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(Area->ScrollBoxScreen->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(ScreenAreaTest, APictureLargerThanTheAreaIsShownWholeWithItsAspectKept) {
+  Area->FScrStretch = false;
+  const auto shownAt = [this](int width, int height) {
+    // A 2:1 picture in the 4:3 area: as wide as the area, centred, black above and below.
+    const QSize room = Area->ScrollBoxScreen->maximumViewportSize();
+    const int h = room.width() * height / width, top = (room.height() - h) / 2;
+    return QRect(0, top, room.width(), h);
+  };
+  SetPicture(1000, 500);
+  Area->ShowResource();
+  QRect picture = shownAt(1000, 500);
+  EXPECT_EQ(Area->DBufPaintBoxScreen->size(), Area->ScrollBoxScreen->maximumViewportSize());
+  EXPECT_EQ(Area->ScrollBoxScreen->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(Area->ScrollBoxScreen->verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(Near(Shown(picture.topLeft() + QPoint(1, 1)), kYellow));  // its corner is on screen
+  EXPECT_TRUE(Near(Shown(picture.bottomRight() - QPoint(2, 2)), kBlue));
+  EXPECT_TRUE(Near(Shown(picture.center()), kBlue));
+  EXPECT_TRUE(Near(Shown({picture.center().x(), picture.top() - 5}), Qt::black));
+  EXPECT_TRUE(Near(Shown({picture.center().x(), picture.bottom() + 5}), Qt::black));
+
+  // The area grows enough for the picture's own size: it is shown so once it is drawn again.
+  Area->resize(1100, 700);
+  lecture::WaitFor([&] { return Area->DBufPaintBoxScreen->size() == QSize(1000, 500); });
+  EXPECT_EQ(Area->DBufPaintBoxScreen->size(), QSize(1000, 500));
+  EXPECT_TRUE(Near(Shown({2, 2}), kYellow));
+
+  // And shrinks again: fitted again.
+  Area->resize(400, 300);
+  lecture::WaitFor([&] { return Area->DBufPaintBoxScreen->size() != QSize(1000, 500); });
+  picture = shownAt(1000, 500);
+  lecture::WaitFor([&] { return Near(Shown(picture.topLeft() + QPoint(1, 1)), kYellow); });
+  EXPECT_TRUE(Near(Shown(picture.topLeft() + QPoint(1, 1)), kYellow));
+  EXPECT_TRUE(Near(Shown({picture.center().x(), picture.top() - 5}), Qt::black));
 }
 
 TEST_F(ScreenAreaTest, AStretchedPictureIsRedrawnAtTheNewSizeWhenTheAreaResizes) {
   Area->FScrStretch = false;
   SetPicture(1024, 768);
-  Area->ShowResource();  // scroll bars for a picture larger than the area
+  Area->ShowResource();  // fitted: larger than the area
   Area->FScrStretch = true;
   SetPicture(100, 50);  // its 8 x 8 corner block stretches to 32 x 48 in a 400 x 300 area
   Area->ShowResource();
