@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -18,8 +19,11 @@
 #include "apps/lecture/demo/DemoBroadcast.h"
 #include "apps/lecture/demo/DemoCache.h"
 #include "apps/lecture/demo/DemoContent.h"
+#include "common/platform/EventWait.h"
 #include "common/platform/QtScheduler.h"
 #include "common/platform/StaticHttpServer.h"
+#include "live/cast/SessionRecorder.h"
+#include "live/cast/media/MediaCaster.h"
 
 namespace lecture {
 namespace {
@@ -31,6 +35,7 @@ struct RDemoArgs {
   double Seconds = -1;
   std::string Screenshot;
   std::string Script;
+  bool Recording = false;
 };
 
 RDemoArgs Parse(const std::vector<std::string>& args) {
@@ -38,6 +43,7 @@ RDemoArgs Parse(const std::vector<std::string>& args) {
   bool modeGiven = false;
   TOptionReader reader;
   AddRunOptions(reader, a.Seconds, a.Screenshot, a.Script);
+  reader.Flag("--recording", a.Recording);
   reader.Words([&](const std::string& word) {
     if (modeGiven) throw EUsage("unexpected argument " + word);
     if (word != "recorded" && word != "live" && word != "ondemand")
@@ -47,6 +53,7 @@ RDemoArgs Parse(const std::vector<std::string>& args) {
   });
   reader.Read(args);
   CheckRunOptions(a.Seconds, a.Screenshot, a.Script);
+  if (a.Recording && a.Mode != "ondemand") throw EUsage("--recording is for demo ondemand");
   return a;
 }
 
@@ -80,9 +87,16 @@ int Demo(const std::vector<std::string>& args) {
   TStopSignals stop;
   TQtProgram program;
   QSocketNotifier notifier(stop.Fd(), QSocketNotifier::Read);
+  bool interrupted = false;
+  // A stop that comes while the viewer is still being made, before its event loop runs, is asked
+  // again until a loop takes it.
+  QTimer quitting;
+  QObject::connect(&quitting, &QTimer::timeout, [&] { program.App().quit(); });
   QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
     stop.Take();
+    interrupted = true;
     program.App().quit();
+    quitting.start(100);
   });
 
   const fs::path content = PrepareContent(stop);
@@ -96,6 +110,19 @@ int Demo(const std::vector<std::string>& args) {
   watch.Script = a.Script;
   // The slides fill the screen area whatever its size.
   watch.Stretch = true;
+  // What the last live demonstration recorded.
+  const fs::path recording = DemoCacheRoot() / "recording";
+  if (a.Mode == "ondemand" && a.Recording) {
+    watch.Media = (recording / "video.ts").string();
+    watch.Index = (recording / tovik::TSessionRecorder::XmlIndexName).string();
+    if (!fs::exists(watch.Media) || !fs::exists(watch.Index))
+      throw std::runtime_error("no recording of a live demonstration in " + recording.string() +
+                               " (lecture demo live makes one)");
+    std::fprintf(stderr,
+                 "lecture demo: showing the recording of the last live demonstration: video %s, index %s\n",
+                 watch.Media.c_str(), watch.Index.c_str());
+    return RunWatch(program, watch, "demo");
+  }
   if (a.Mode == "ondemand") {
     watch.Media = url + RDemoFiles::Video;
     watch.Index = url + RDemoFiles::OnDemandIndex;
@@ -113,22 +140,59 @@ int Demo(const std::vector<std::string>& args) {
       throw std::runtime_error("cannot make a folder for the live channel: " +
                                liveFolder.errorString().toStdString());
     TQtScheduler scheduler;
-    TDemoBroadcast broadcast(scheduler, liveFolder.path().toStdString());
+    // The lesson is kept for demo ondemand --recording; the last live run's replaces the one before.
+    std::error_code ec;
+    fs::remove_all(recording, ec);
+    TDemoBroadcast broadcast(scheduler, liveFolder.path().toStdString(), 1, recording);
     TStaticHttpServer liveServer(liveFolder.path().toStdString());
     std::optional<std::string> failure;
     broadcast.OnFailed([&](const std::string& error) {
       failure = error;
       program.App().quit();
     });
-    broadcast.Start(url + RDemoFiles::Video, liveServer.Url());
+    // The teacher: lecture cast's own video and sound, from a test camera (moving bars with the
+    // time written on them) and a test tone, as live HLS beside the screen channel.
+    tovik::RMediaOptions camera;
+    camera.VideoSource = "videotestsrc is-live=true pattern=smpte horizontal-speed=2";
+    if (tovik::TMediaCaster::Installed("timeoverlay"))
+      camera.VideoSource += " ! timeoverlay font-desc=\"Sans 36\" halignment=center valignment=center";
+    camera.AudioSource = "audiotestsrc is-live=true wave=sine freq=440 volume=0.2";
+    camera.Width = 640;
+    camera.Height = 360;
+    camera.SegmentSeconds = 1;
+    camera.HlsDir = liveFolder.path().toStdString();
+    camera.RecordFile = (recording / "video.ts").string();
+    tovik::TMediaCaster media(camera, [&] { return broadcast.Elapsed(); });
+    broadcast.SetRecordOrigin([&] { return media.RecordOrigin(); });
+    media.OnFailed([&](const std::string& error) {
+      failure = "the video stopped: " + error;
+      program.App().quit();
+    });
+    media.OnRecordFailed([&](const std::string& error) {
+      std::fprintf(stderr, "lecture demo: %s; the broadcast goes on\n", error.c_str());
+    });
+    const std::string video = liveServer.Url() + tovik::kHlsPlaylist;
+    broadcast.Start(video, liveServer.Url());
+    media.Start();
+    // A viewer opens the playlist once it names a segment.
+    const fs::path playlist = liveFolder.path().toStdString() + "/" + tovik::kHlsPlaylist;
+    RunEventsUntil([&] { return failure || interrupted || fs::exists(playlist); }, 60000);
+    if (failure) throw std::runtime_error(*failure);
+    if (interrupted) {
+      // Ctrl+C before the viewer opened ends the run as cleanly as after.
+      broadcast.Stop();
+      media.Stop();
+      return 0;
+    }
     watch.Config = liveServer.Url() + TDemoBroadcast::ConfigName;
     std::fprintf(stderr,
                  "lecture demo: showing a live broadcast of the lesson \"Lenses\" in the TovikProj viewer: "
-                 "configuration %s, video %s, screen %sscreen.xml (written in %s)\n",
-                 watch.Config.c_str(), (url + RDemoFiles::Video).c_str(), liveServer.Url().c_str(),
-                 liveFolder.path().toStdString().c_str());
+                 "configuration %s, video %s, screen %sscreen.xml (written in %s); recording into %s\n",
+                 watch.Config.c_str(), video.c_str(), liveServer.Url().c_str(),
+                 liveFolder.path().toStdString().c_str(), recording.c_str());
     int status = RunWatch(program, watch, "demo");
     broadcast.Stop();
+    media.Stop();
     if (failure) {
       std::fprintf(stderr, "lecture demo: the live screen stopped: %s\n", failure->c_str());
       return 1;
@@ -152,13 +216,15 @@ int Demo(const std::vector<std::string>& args) {
 }
 
 TRegisterCommand reg(
-    {"demo", "[recorded|live|ondemand] [--seconds S [--screenshot FILE.png]] [--script FILE]",
+    {"demo", "[recorded|live|ondemand [--recording]] [--seconds S [--screenshot FILE.png]] [--script FILE]",
      "show the viewers at work on sample content served on this machine: a recorded lesson (default), a "
      "live broadcast or a lesson on demand",
      Demo,
      "recorded   the courseware \"Light and Refraction\" in the KalvoraPlayer viewer\n"
-     "live       the lesson \"Lenses\" broadcast over the HTTP screen channel, in the TovikProj viewer\n"
-     "ondemand   the same lesson on demand: its slides follow the video\n"
+     "live       the lesson \"Lenses\" broadcast over the HTTP screen channel, in the TovikProj viewer,\n"
+     "           with lecture cast's video and sound from a test camera and tone; the lesson is recorded\n"
+     "ondemand   the same lesson on demand: its slides follow the video; --recording shows what the last\n"
+     "           demo live recorded instead\n"
      "--seconds  end S seconds (0 to 86400) after the viewer opens; --screenshot saves the window just "
      "before\n"
      "--script   run a host script (see lecture help script) once the viewer plays; the run\n"

@@ -21,7 +21,7 @@ grep -q "^lecture demo: showing a live broadcast .*configuration http://127.0.0.
 expect live "a lesson slide's header" 3A6EA5+D9822B above 0.03
 expect live "the live badge" D62828 above 0.002
 expect live "the title slide (the screen did not move on)" 0E5E6F below 0.005
-expect live "the teacher's board in the video" 2F4F3E above 0.002
+expect live "the test camera's moving bars in the video" FFFF00+00FFFF+FF00FF above 0.005
 # The channel belonged to the run: nothing of it is left.
 [ -z "$(ls -A "$work/tmp")" ] || { echo "left behind: $(ls "$work/tmp")"; exit 1; }
 

@@ -1,11 +1,9 @@
 #include "apps/lecture/demo/DemoBroadcast.h"
 
-#include <pugixml.hpp>
-#include <sstream>
-
 #include "apps/lecture/demo/DemoSlides.h"
 #include "common/platform/AtomicFile.h"
 #include "live/cast/JpegEncoder.h"
+#include "live/cast/LivingConfig.h"
 
 namespace lecture {
 
@@ -13,8 +11,20 @@ namespace {
 constexpr QSize kScreenSize(1024, 768);
 }
 
-TDemoBroadcast::TDemoBroadcast(IScheduler& scheduler, const std::filesystem::path& folder, double fps)
+TDemoBroadcast::TDemoBroadcast(IScheduler& scheduler, const std::filesystem::path& folder, double fps,
+                               const std::filesystem::path& recording)
     : FScheduler(scheduler), FFolder(folder), FWriter(folder), FSink(FWriter) {
+  tovik::IFrameSink* out = &FSink;
+  if (!recording.empty()) {
+    FRecorder = std::make_unique<tovik::TSessionRecorder>(recording);
+    FRecording = std::make_unique<tovik::TRecordingFrameSink>(
+        FSink, *FRecorder, [this] { return FRecordOrigin ? FRecordOrigin() : 0u; },
+        [this] { return std::string(DemoSlide(FSlide).Title); },
+        [this](const std::string& error) {
+          if (FOnFailed) FOnFailed(error);
+        });
+    out = FRecording.get();
+  }
   tovik::RCastOptions options;
   options.Fps = fps;
   FCaster = std::make_unique<tovik::TScreenCaster>(
@@ -22,9 +32,10 @@ TDemoBroadcast::TDemoBroadcast(IScheduler& scheduler, const std::filesystem::pat
       [this] {
         RLiveOverlay live;
         live.ElapsedMs = FScheduler.Now() - FStart;
-        return tovik::EncodeJpeg(RenderDemoSlide(SlideAt(live.ElapsedMs), kScreenSize, &live), 80);
+        FSlide = SlideAt(live.ElapsedMs);
+        return tovik::EncodeJpeg(RenderDemoSlide(FSlide, kScreenSize, &live), 80);
       },
-      FSink);
+      *out);
   FCaster->OnFinished([this](const std::string& error) {
     if (!error.empty() && FOnFailed) FOnFailed(error);
   });
@@ -39,21 +50,7 @@ int TDemoBroadcast::SlideAt(std::uint32_t ms) {
 }
 
 std::string TDemoBroadcast::ConfigDocument(const std::string& mediaUrl, const std::string& screenUrl) {
-  pugi::xml_document doc;
-  auto decl = doc.append_child(pugi::node_declaration);
-  decl.append_attribute("version") = "1.0";
-  decl.append_attribute("encoding") = "UTF-8";
-  auto item = doc.append_child("living").append_child("item");
-  item.append_attribute("room") = "101";
-  item.append_attribute("teacher") = "Li Wen";
-  item.append_attribute("title") = "Lenses";
-  item.append_attribute("start") = "now";
-  item.append_attribute("media") = mediaUrl.c_str();
-  item.append_attribute("spare") = "";
-  item.append_attribute("screen") = screenUrl.c_str();
-  std::ostringstream out;
-  doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-  return out.str();
+  return tovik::LivingConfigDocument(mediaUrl, screenUrl, "Lenses");
 }
 
 void TDemoBroadcast::Start(const std::string& mediaUrl, const std::string& folderUrl) {

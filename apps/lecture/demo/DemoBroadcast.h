@@ -12,6 +12,7 @@
 #include "common/platform/Scheduler.h"
 #include "live/cast/LiveChannelWriter.h"
 #include "live/cast/ScreenCaster.h"
+#include "live/cast/SessionRecorder.h"
 
 namespace lecture {
 
@@ -21,8 +22,14 @@ class TDemoBroadcast {
   // How long each slide stays on the teacher's screen.
   static constexpr std::uint32_t SlideMs = 6000;
 
-  // Writes the channel into folder (made when missing); fps pictures a second.
-  TDemoBroadcast(IScheduler& scheduler, const std::filesystem::path& folder, double fps = 1);
+  // Writes the channel into folder (made when missing); fps pictures a second. With a recording
+  // folder, the slides are kept there too, for on demand, on the time line that recordOrigin
+  // gives (the lecture's time at the recorded video's start; 0 without one).
+  TDemoBroadcast(IScheduler& scheduler, const std::filesystem::path& folder, double fps = 1,
+                 const std::filesystem::path& recording = {});
+  void SetRecordOrigin(std::function<std::uint32_t()> origin) { FRecordOrigin = std::move(origin); }
+  // The lecture's time: ms since Start, as the pictures are stamped.
+  std::uint32_t Elapsed() const { return FScheduler.Now() - FStart; }
   ~TDemoBroadcast();
   TDemoBroadcast(const TDemoBroadcast&) = delete;
   TDemoBroadcast& operator=(const TDemoBroadcast&) = delete;
@@ -48,6 +55,10 @@ class TDemoBroadcast {
   std::filesystem::path FFolder;
   tovik::TLiveChannelWriter FWriter;
   tovik::TChannelFileSink FSink;
+  std::unique_ptr<tovik::TSessionRecorder> FRecorder;
+  std::unique_ptr<tovik::TRecordingFrameSink> FRecording;
+  std::function<std::uint32_t()> FRecordOrigin;
+  int FSlide = 0;  // the slide of the picture being sent
   std::unique_ptr<tovik::TScreenCaster> FCaster;
   TTick FStart = 0;
   std::function<void(const std::string&)> FOnFailed;
