@@ -4,7 +4,7 @@
 # colour after another, 4 seconds each, and the slides are the same colours, one every 4 seconds:
 # a viewer in step shows the slide of the video's colour, however far its video lags. Seen over
 # multicast (the screen and the MPEG-TS video on groups of their own, in a private network
-# namespace) and over HTTP through lecture serve (live HLS, seconds behind the teacher). The
+# namespace) and over HTTP through lecture serve and nginx (live HLS, seconds behind the teacher). The
 # recording then plays on demand with the slide of its moment, and a recording whose disk fills
 # says so once while the live channel goes on, and what it wrote plays.
 set -euo pipefail
@@ -73,10 +73,27 @@ site_start "$lecture" "$work/site"
   --record "$work/rec" 2>"$work/http.err" &
 caster=$!
 for _ in $(seq 600); do grep -q live00002.ts "$work/site/live.m3u8" 2>/dev/null && break; sleep 0.1; done
+# The same folder behind nginx with the repository's configuration, watched at the same time
+# through a configuration document that names nginx's address.
+# shellcheck source=support/nginx.sh
+. "$src/tests/apps/support/nginx.sh"
+nginx_start "$src" "$work/site" "$work/nginx" || { echo "nginx is not installed"; exit 1; }
+trap 'kill $nginx_pid $site_pid 2>/dev/null || true' EXIT
+sed "s|$site_url|http://127.0.0.1:$nginx_port/|g" "$work/site/LivingBr.xml" >"$work/site/LivingNginx.xml"
+grep -q "127.0.0.1:$nginx_port/live.m3u8" "$work/site/LivingNginx.xml" || { cat "$work/site/LivingNginx.xml"; exit 1; }
+"$lecture" watch --config "http://127.0.0.1:$nginx_port/LivingNginx.xml" --mode 2 --stretch --seconds 10 \
+  --screenshot "$work/nginx.png" >"$work/watch-nginx.out" 2>&1 &
+through_nginx=$!
 "$lecture" watch --config "${site_url}LivingBr.xml" --mode 2 --stretch --seconds 10 --screenshot "$work/http.png" \
   >"$work/watch-http.out" 2>&1 || { cat "$work/watch-http.out"; exit 1; }
+wait $through_nginx || { cat "$work/watch-nginx.out"; exit 1; }
 wait $caster || { cat "$work/http.err"; exit 1; }
 same_colour "$work/http.png"
+same_colour "$work/nginx.png"
+# nginx served the playlist, its segments and the screen channel's files.
+for what in 'GET /live.m3u8' 'GET /live0000[0-9]*.ts' 'GET /screen.xml' 'GET /resource/screen/'; do
+  grep -q "$what" "$nginx_logs/access.log" || { echo "nginx served no $what"; exit 1; }
+done
 
 # The recording on demand: at 6 s the video is green, and so is the slide of that moment, through
 # either index.
