@@ -201,13 +201,17 @@ QSize JpegSize(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The configuration document that viewers read: the video's address and the screen channel's.
+// A cast of the screen alone that is told neither where the document goes nor where the folder is
+// served leaves the folder's document alone: it may be the teacher's own, naming a video that
+// another program sends, and an address guessed for it would send the viewers nowhere.
 void WriteConfiguration(const RCastArgs& a) {
+  const bool video = !a.Media.VideoSource.empty() || !a.Media.AudioSource.empty();
+  if (!video && a.ConfigOut.empty() && a.BaseUrl.empty()) return;
   std::string path = a.ConfigOut;
   if (path.empty() && !a.HttpDir.empty())
     path = (std::filesystem::path(a.HttpDir) / tovik::kLivingConfigName).string();
   if (path.empty()) return;
   const std::string base = a.BaseUrl.empty() ? "http://127.0.0.1:8080/" : a.BaseUrl;
-  const bool video = !a.Media.VideoSource.empty() || !a.Media.AudioSource.empty();
   std::string mediaAddress;
   if (video && !a.HttpDir.empty())
     mediaAddress = base + tovik::kHlsPlaylist;
