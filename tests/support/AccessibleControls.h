@@ -58,6 +58,11 @@ inline std::vector<RAccessibleControl> AccessibleControls(QWidget* root) {
   return found;
 }
 
+// What a screen reader names the widget.
+inline QString NameOf(QWidget* w) {
+  return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+}
+
 inline bool HasChinese(const QString& text) {
   for (QChar c : text)
     if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;

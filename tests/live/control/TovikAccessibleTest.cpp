@@ -10,10 +10,7 @@ namespace {
 
 using lecture::test::AccessibleControls;
 using lecture::test::HasChinese;
-
-QString NameOf(QWidget* w) {
-  return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
-}
+using lecture::test::NameOf;
 
 TEST_F(TovikFormTest, EveryControlHasANameAsWritten) {
   const auto controls = AccessibleControls(Form.get());

@@ -25,6 +25,14 @@ void SendFrame(lecture::TMulticastSender& sender, uint32_t id, uint32_t stamp, Q
   for (auto& d : SplitFrame(frame.data(), frame.size(), id, 1000)) sender.Send(d.data(), d.size());
 }
 
+// A configuration whose screen channel is the test's multicast group.
+std::string WriteMulticastConfiguration(lecture::test::TTempDir& dir) {
+  return dir
+      .Write("LivingBr.xml", std::string("<l><i a0='' a1='' a2='' a3='' a4='v.wmv' a5='' a6='") + kGroup +
+                                 ":" + std::to_string(kPort) + "'/></l>")
+      .string();
+}
+
 QColor Shown() {
   std::lock_guard lock(PictureLock);
   return ScreenPicture.isNull() ? QColor() : ScreenPicture.pixelColor(32, 24);
@@ -33,10 +41,7 @@ QColor Shown() {
 TEST_F(SessionTest, LiveMulticastSessionShowsFramesByTheTimeClockAndStopsCleanly) {
   LECTURE_REQUIRE_PRIVATE_NETWORK();
   lecture::test::TTempDir dir;
-  Host.LivingBr =
-      dir.Write("LivingBr.xml", std::string("<l><i a0='' a1='' a2='' a3='' a4='v.wmv' a5='' a6='") + kGroup +
-                                    ":" + std::to_string(kPort) + "'/></l>")
-          .string();
+  Host.LivingBr = WriteMulticastConfiguration(dir);
   Host.ModeValue = 1;
   lecture::TMulticastSender sender(kGroup, kPort);
 
@@ -79,10 +84,7 @@ TEST_F(SessionTest, LiveMulticastSessionShowsFramesByTheTimeClockAndStopsCleanly
 TEST_F(SessionTest, AFrameThatArrivesIsShownWithoutWaitingForTheTimerButOnlyWhenDue) {
   LECTURE_REQUIRE_PRIVATE_NETWORK();
   lecture::test::TTempDir dir;
-  Host.LivingBr =
-      dir.Write("LivingBr.xml", std::string("<l><i a0='' a1='' a2='' a3='' a4='v.wmv' a5='' a6='") + kGroup +
-                                    ":" + std::to_string(kPort) + "'/></l>")
-          .string();
+  Host.LivingBr = WriteMulticastConfiguration(dir);
   Host.ModeValue = 1;
   lecture::TMulticastSender sender(kGroup, kPort);
   StartSession(Host);
