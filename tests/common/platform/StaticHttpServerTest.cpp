@@ -443,6 +443,13 @@ TEST(StaticHttpServer, AnswersNormalRequestsWhileSlowAndIdleClientsHoldConnectio
   // are checked for races by the other tests of this file.
   GTEST_SKIP() << "a bound on answer time, not measurable under the thread sanitizer";
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the address sanitizer each of the 556 connection threads carries its own shadow and
+  // fake stacks: beside the sanitizer stage's other tests, the server once held none of them
+  // within 30 s, which says how the sanitizer copes with 556 threads, not what the server does.
+  // The normal build holds the server to the bound.
+  GTEST_SKIP() << "a bound on answer time for 556 threads, not measurable under the address sanitizer";
+#endif
   RaiseDescriptorLimit();
   test::TTempDir temp;
   temp.Write("a.txt", "hello");
