@@ -117,9 +117,14 @@ TEST_F(ScreenAreaTest, APictureLargerThanTheAreaIsShownWholeWithItsAspectKept) {
 
   // And shrinks again: fitted again.
   Area->resize(400, 300);
-  lecture::WaitFor([&] { return Area->DBufPaintBoxScreen->size() != QSize(1000, 500); });
-  picture = shownAt(1000, 500);
-  lecture::WaitFor([&] { return Near(Shown(picture.topLeft() + QPoint(1, 1)), kYellow); });
+  // The window manager may pass through sizes on the way: the place is worked out again from the
+  // area's room as it is once the picture is drawn to fit it.
+  lecture::WaitFor([&] {
+    picture = shownAt(1000, 500);
+    return Area->size() == QSize(400, 300) &&
+           Area->DBufPaintBoxScreen->size() == Area->ScrollBoxScreen->maximumViewportSize() &&
+           Near(Shown(picture.topLeft() + QPoint(1, 1)), kYellow);
+  });
   EXPECT_TRUE(Near(Shown(picture.topLeft() + QPoint(1, 1)), kYellow));
   EXPECT_TRUE(Near(Shown({picture.center().x(), picture.top() - 5}), Qt::black));
 }
