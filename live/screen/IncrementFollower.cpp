@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "live/screen/LiveTimeline.h"
 #include "live/screen/ScreenChannel.h"
@@ -51,6 +52,24 @@ std::string LiveStatusText(const RLiveProgress& progress) {
   return text;
 }
 
+namespace {
+
+// Times between increments beyond this are pauses of the cast, not its rhythm.
+constexpr std::uint32_t kLongestPeriodMs = 10000;
+// The assumed delay is lowered by a millisecond every this many increments found at once, and
+// set again when a failure and the try after it bracket it: it settles where a few increments in a
+// hundred are asked for too early, and follows a cast that became quicker.
+constexpr std::uint32_t kLowerEvery = 16;
+// A frame this late is still waited for on the cast's rhythm.
+constexpr std::uint32_t kLateFrameMs = 500;
+constexpr std::uint32_t kMissBudget = 5;
+
+std::int32_t Signed(std::uint32_t v) {
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
 TIncrementFollower::TIncrementFollower(std::string indexAddress, std::uint32_t now, TFetch fetchText,
                                        TFetch fetchIndex, RLoadIncDelays delays)
     : FIndexAddress(std::move(indexAddress)),
@@ -59,7 +78,8 @@ TIncrementFollower::TIncrementFollower(std::string indexAddress, std::uint32_t n
       FDelays(delays),
       FIndexTick(now),
       FIndexKnown(true),
-      FIndexNewest(NextIncrementNumber.load()) {
+      FIndexNewest(NextIncrementNumber.load()),
+      FMissTick(now) {
   HeadTick = now;
   FramesSkipped = 0;
   Following = true;
@@ -75,7 +95,8 @@ std::uint32_t TIncrementFollower::Step(std::uint32_t now) {
   if (text.empty()) return Missed(now);
   RIncrement inc;
   if (!ReadIncrement(text, inc)) {
-    FLastOk = false;
+    FLastOk = FWaitedForDue = false;
+    FLastNumber = -1;
     ++FFailureCount;
     ApplyProbeRule(FFailureCount);
     return FDelays.DamagedMs;
@@ -85,23 +106,108 @@ std::uint32_t TIncrementFollower::Step(std::uint32_t now) {
   NextIncrementNumber.fetch_add(1);
   AddResource(inc.Url, inc.Curl, inc.Time, inc.Type, 0, nullptr);
   WakeLiveStep();
-  // Following a backlog one file at a time is slower than jumping to its end: a while without
-  // having the newest increment asks the index how far behind that is.
-  if (now - HeadTick.load() > FDelays.BehindMs && RefreshDue(now)) {
-    RefreshIndex(now);
-    if (FIndexKnown && FIndexNewest - NextIncrementNumber.load() > kFewFrames) Rejoin();
+  Learn(n, inc.Time, now, std::exchange(FWaitedForDue, false));
+  if (!RhythmKnown()) {
+    // Following a backlog one file at a time is slower than jumping to its end: a while without
+    // having the newest increment asks the index how far behind that is.
+    if (now - HeadTick.load() > FDelays.BehindMs && RefreshDue(now)) {
+      RefreshIndex(now);
+      if (FIndexKnown && FIndexNewest - NextIncrementNumber.load() > kFewFrames) Rejoin();
+    }
+    return 0;
   }
-  return 0;
+  const std::int32_t behind = FramesBehind(inc.Time, now);
+  if (behind > kFewFrames && RefreshDue(now)) {
+    RefreshIndex(now);
+    if (FIndexKnown && FIndexNewest - NextIncrementNumber.load() > kFewFrames) {
+      Rejoin();
+      return 0;
+    }
+  }
+  if (behind > 0) return 0;  // the next one is there already
+  // The follower has the newest increment; the next is asked for when it is due.
+  HeadTick = now;
+  FWaitedForDue = true;
+  const std::int32_t due = Signed(inc.Time + FPeriod + FDelay - now);
+  return static_cast<std::uint32_t>(std::clamp<std::int32_t>(due, 0, Signed(FDelays.MissMaxMs)));
+}
+
+void TIncrementFollower::Learn(std::int32_t number, std::uint32_t time, std::uint32_t now, bool onSchedule) {
+  if (FLastNumber >= 0 && number == FLastNumber + 1) {
+    const std::uint32_t gap = time - FLastTime;
+    if (gap > 0 && gap <= kLongestPeriodMs) {
+      FGaps[FGapCount++ % FGaps.size()] = gap;
+      std::array<std::uint32_t, 8> sorted = FGaps;
+      const std::size_t count = std::min(FGapCount, sorted.size());
+      std::nth_element(sorted.begin(), sorted.begin() + count / 2, sorted.begin() + count);
+      FPeriod = sorted[count / 2];
+    }
+  }
+  FLastNumber = number;
+  FLastTime = time;
+  const std::uint32_t delay = now - time;
+  // A request shortly after the one that found this increment missing brackets the delay between
+  // them. Once the delay is known, one that needed more tries was a frame written late, which moves
+  // the delay no further.
+  const bool bracketed = FMissNumber == number && (FMissCount == 1 || !FSettled) &&
+                         now - FMissAt <= std::max<std::uint32_t>(FPeriod / 4, 10);
+  if (!FDelayKnown || (Signed(delay - FDelay) < 0 && !FSettled)) {
+    FDelayKnown = true;
+    FDelay = delay;
+  } else if (Signed(delay - FDelay) < 0) {
+    // There sooner than assumed: a frame written quickly. One such frame moves the delay a little
+    // only, so that it keeps to the slower frames and is rarely asked for too early.
+    --FDelay;
+  } else if (bracketed && FPeriod > 0) {
+    FDelay = delay;
+    FSettled = true;
+  } else if (onSchedule && FMissNumber != number && FPeriod > 0) {
+    // Found when first asked for at its due time: it might have been there earlier. The first
+    // delays seen are up to a period late (the newest had been written a while before it was asked
+    // for), so until a failure brackets it the follower asks an eighth of a period earlier each
+    // time. (An increment of a backlog says nothing about when it could first be had.)
+    if (!FSettled)
+      FDelay -= std::max<std::uint32_t>(FPeriod / 8, 1);
+    else if (++FFoundAtOnce % kLowerEvery == 0)
+      --FDelay;
+  }
+}
+
+std::int32_t TIncrementFollower::FramesBehind(std::uint32_t time, std::uint32_t now) const {
+  const std::int32_t since = Signed(now - time - FDelay);
+  return since <= 0 ? 0 : since / static_cast<std::int32_t>(FPeriod);
+}
+
+std::uint32_t TIncrementFollower::SpendMiss(std::uint32_t now) {
+  const std::uint32_t every = std::max<std::uint32_t>(FDelays.MissMs, 1);
+  const std::uint32_t refill = (now - FMissTick) / every;
+  if (refill > 0) {
+    FMissBudget = std::min(kMissBudget, FMissBudget + refill);
+    FMissTick += refill * every;
+  }
+  if (FMissBudget == kMissBudget) FMissTick = now;
+  if (FMissBudget > 0) --FMissBudget;
+  return FMissBudget > 0 ? 0 : every - (now - FMissTick);
 }
 
 std::uint32_t TIncrementFollower::Missed(std::uint32_t now) {
-  const bool afterSuccess = FLastOk;
+  const bool afterSuccess = FLastOk, waitedForDue = std::exchange(FWaitedForDue, false);
   FLastOk = false;
   ++FFailureCount;
+  const std::int32_t missing = NextIncrementNumber.load();
+  if (afterSuccess) FFirstMissAt = now;
+  if (FMissNumber != missing) FMissCount = 0;
+  ++FMissCount;
+  FMissNumber = missing;
+  FMissAt = now;
+  // A frame written late by a busy teacher's machine is asked for again shortly; a cast that stops
+  // for longer than this is waited for as one that is not known.
+  if (RhythmKnown() && FLastNumber + 1 == missing && now - FFirstMissAt < std::max(2 * FPeriod, kLateFrameMs))
+    return MissedOnRhythm(now, waitedForDue);
   if (afterSuccess) {
     // The one before was there, so this one is not written yet: the follower has the newest.
     HeadTick = now;
-    return FDelays.MissMs;
+    return std::max(FDelays.MissMs, SpendMiss(now));
   }
   const std::int32_t n = NextIncrementNumber.load();
   if (RefreshDue(now)) RefreshIndex(now);
@@ -116,7 +222,21 @@ std::uint32_t TIncrementFollower::Missed(std::uint32_t now) {
   ApplyProbeRule(FFailureCount);
   std::uint32_t wait = FDelays.MissMs;
   for (std::int32_t i = 1; i < FFailureCount && wait < FDelays.MissMaxMs; ++i) wait *= 2;
-  return std::max(FDelays.MissMs, std::min(wait, FDelays.MissMaxMs));
+  return std::max({FDelays.MissMs, std::min(wait, FDelays.MissMaxMs), SpendMiss(now)});
+}
+
+std::uint32_t TIncrementFollower::MissedOnRhythm(std::uint32_t now, bool waitedForDue) {
+  HeadTick = now;
+  // Asked for at its due time and not there: it comes later than that. Only the first failure
+  // moves the delay, so that one frame the teacher's machine wrote late does not delay the others.
+  const std::uint32_t failedAt = now - (FLastTime + FPeriod);
+  if (waitedForDue && FMissCount == 1 && Signed(failedAt - FDelay) >= 0) FDelay = failedAt + 1;
+  // While the delay is being learnt the tries are evenly spaced, so that the first success
+  // brackets it; later ones space out threefold, as the frame is late: four tries cover a frame
+  // written four periods late.
+  std::uint32_t retry = std::max<std::uint32_t>(FPeriod / 8, 2);
+  for (std::int32_t i = 1; FSettled && i < FMissCount && retry < FDelays.MissMs; ++i) retry *= 3;
+  return std::max(std::min(retry, FDelays.MissMs), SpendMiss(now));
 }
 
 void TIncrementFollower::RefreshIndex(std::uint32_t now) {
@@ -142,6 +262,7 @@ void TIncrementFollower::Rejoin() {
   if (FIndexNewest > from) FramesSkipped.fetch_add(FIndexNewest - from);
   NextIncrementNumber = FIndexNewest;
   FFailureCount = 0;
+  FLastNumber = -1;
 }
 
 }  // namespace tovik

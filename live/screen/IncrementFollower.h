@@ -1,9 +1,13 @@
 #pragma once
-// Following the increment files of a live HTTP channel. The next increment is asked for as soon as
-// the previous one arrived, so the viewer keeps up with a cast of many frames a second; only an
-// increment that is not written yet is waited for. When the one needed is gone (the live index names
-// newer ones) or the viewer has fallen more than a few frames behind, the live index is read again
-// and the follower goes straight to its newest entry instead of asking for a lost file forever.
+// Following the increment files of a live HTTP channel. The follower learns the cast's rhythm from
+// the increments' own times (the period between frames, and how long after its time an increment
+// can be fetched) and asks for each one when it is due, so that a viewer keeps within a frame or two
+// of a cast of many frames a second while asking for a file not written yet only now and then. An
+// increment that is late is asked for again shortly, within a budget of a few failed requests a
+// second. When the one needed is gone (the live index names newer ones) or the viewer has fallen
+// more than a few frames behind, the live index is read again and the follower goes straight to its
+// newest entry instead of asking for a lost file forever.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -32,15 +36,18 @@ RLiveProgress LiveProgress(std::uint32_t now);
 
 // Pauses of the increment loader, in ms. Programs keep the defaults; tests shorten them.
 struct RLoadIncDelays {
-  // After a request that failed: an increment not written yet or one that is gone. Failed requests
-  // therefore stay at three a second at most, also over the probe rule's alternation.
+  // After a request that failed while the cast's rhythm is not known: an increment not written yet
+  // or one that is gone. Failed requests stay at three a second, also over the probe rule's
+  // alternation: one may be made every MissMs, with a burst of five for frames written late.
   std::uint32_t MissMs = 334;
-  // Consecutive failures double the pause up to this while the server stays silent.
+  // Consecutive failures double the pause up to this while the server stays silent; no wait for the
+  // next increment on the rhythm is longer.
   std::uint32_t MissMaxMs = 1000;
   std::uint32_t DamagedMs = 2000;  // after a file that could not be read
   // The live index is read again at most this often, with an address that passes any cache.
   std::uint32_t RefreshMs = 1000;
-  // Longer than this without having the newest increment reads the index to see how far behind.
+  // Longer than this without having the newest increment reads the index to see how far behind,
+  // while the rhythm is not known.
   std::uint32_t BehindMs = 1000;
 };
 extern RLoadIncDelays LoadIncDelays;
@@ -66,6 +73,13 @@ class TIncrementFollower {
 
  private:
   std::uint32_t Missed(std::uint32_t now);
+  std::uint32_t MissedOnRhythm(std::uint32_t now, bool waitedForDue);
+  void Learn(std::int32_t number, std::uint32_t time, std::uint32_t now, bool onSchedule);
+  bool RhythmKnown() const { return FPeriod > 0 && FDelayKnown; }
+  // Frames the increment of time lies behind the newest one written, by the rhythm.
+  std::int32_t FramesBehind(std::uint32_t time, std::uint32_t now) const;
+  // The pause before a failed request may be made, taking one from the budget.
+  std::uint32_t SpendMiss(std::uint32_t now);
   void RefreshIndex(std::uint32_t now);
   bool RefreshDue(std::uint32_t now) const { return now - FIndexTick >= FDelays.RefreshMs; }
   void Rejoin();
@@ -79,6 +93,28 @@ class TIncrementFollower {
   bool FIndexKnown;           // the last reading succeeded
   std::int32_t FIndexNewest;  // the newest increment it names
   std::uint32_t FRefreshes = 0;
+
+  // The rhythm. Times of the cast and ticks of the loader have different origins; their difference
+  // is taken modulo 2^32, so the cast's clock may be anything.
+  std::int32_t FLastNumber = -1;  // the increment fetched last, and its time
+  std::uint32_t FLastTime = 0;
+  std::array<std::uint32_t, 8> FGaps{};  // times between the latest consecutive increments
+  std::size_t FGapCount = 0;
+  std::uint32_t FPeriod = 0;  // their median; 0 while unknown
+  // An increment of time T can be fetched from tick T + FDelay: the least that worked, raised by a
+  // failure, lowered a little now and then.
+  bool FDelayKnown = false;
+  bool FSettled = false;  // a failure and the success after it have bracketed the delay
+  std::uint32_t FDelay = 0;
+  std::uint32_t FFoundAtOnce = 0;  // increments found when first asked for
+  bool FWaitedForDue = false;      // the request now made is one waited for until it was due
+  std::int32_t FMissNumber = -1;   // the increment last found missing: how often, the last when
+  std::int32_t FMissCount = 0;
+  std::uint32_t FMissAt = 0;
+  std::uint32_t FFirstMissAt = 0;  // the first failure since the last increment
+  // Failed requests allowed now, refilled one per MissMs up to three.
+  std::uint32_t FMissBudget = 3;
+  std::uint32_t FMissTick;
 };
 
 }  // namespace tovik

@@ -3,15 +3,15 @@
 # which saves its window every second. Each screenshot's number is compared with the newest frame
 # the cast had written when it was taken (the write times of the increments against the
 # screenshot's birth time), and how far behind it was each second is printed with the worst. The
-# viewer must never be more than `most` frames behind: a second's worth today, as the increment
-# follower waits a third of a second after an increment not yet written and the picture loader
-# steps every 150 ms; the aim is 2 frames. The viewer's requests to nginx per second, answered and
-# 404, are printed from nginx's access log.
+# viewer must be within 2 frames of the newest in 55 of the 60 seconds and never more than a third
+# of a second's frames behind: a machine that runs other tests beside this one now and then holds
+# the cast or the viewer back for a moment (a frame written late, a screenshot taken late). The
+# viewer's requests to nginx per second, answered and 404, are printed from nginx's access log.
 # Usage: bash cast_rate.sh RATE LECTURE SRC BUILD
 set -euo pipefail
 rate=$1 lecture=$2 src=$3 kit=$4/lecture_testkit work=$4/cast_nginx_${1}fps
 seconds=60
-most=$1
+most=$((rate / 3 > 2 ? rate / 3 : 2))
 rm -rf "$work" && mkdir -p "$work/pictures" "$work/site/live"
 work=$(cd "$work" && pwd)
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
@@ -82,7 +82,7 @@ print(f"frames behind the newest written, each second at {rate} frames/s:", " ".
 worst = max(behinds)
 within2 = sum(b <= 2 for b in behinds)
 print(f"at most {worst} frames behind; within 2 frames in {within2} of {len(behinds)} seconds")
-sys.exit(0 if worst <= int(sys.argv[4]) else 1)
+sys.exit(0 if worst <= int(sys.argv[4]) and within2 >= len(behinds) - 5 else 1)
 PY
 # One viewer's requests to nginx per second while it watched: answered (200, 304) and 404.
 awk '{ split($4, t, ":"); second = t[2] ":" t[3] ":" t[4]; if ($9 == 404) miss[second]++; else if ($9 < 400) ok[second]++; seen[second] = 1 }

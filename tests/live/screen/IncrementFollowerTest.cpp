@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <iostream>
 
 #include "live/screen/IncrementFollower.h"
 #include "tests/live/screen/SessionTestFixture.h"
@@ -23,7 +24,24 @@ class TCastChannel {
     Server.SetHandler([this](const RHttpRequest& r) { return Answer(r); });
   }
 
-  std::int32_t Newest() const { return static_cast<std::int32_t>((Now - FStart) * FFps / 1000); }
+  // Writing a frame takes the teacher's machine between 0 and JitterMs after the frame's time, and
+  // every LateEvery-th frame LateMs; the frames after a late one wait for it.
+  std::int32_t Newest() const {
+    const std::uint32_t since = static_cast<std::uint32_t>(Now - FStart);
+    auto n = static_cast<std::int32_t>(since * FFps / 1000);
+    while (n >= 0 && Written(n) > since) --n;
+    return n;
+  }
+  std::uint32_t Written(std::int32_t n) const {
+    const auto at = [this](std::int32_t k) {
+      return TimeOf(k) + (JitterMs ? (k * 7919u) % (JitterMs + 1) : 0) +
+             (LateEvery && k % LateEvery == 0 ? LateMs : 0);
+    };
+    return LateEvery ? std::max(at(n), at(n - n % LateEvery)) : at(n);
+  }
+  std::uint32_t JitterMs = 0;
+  std::int32_t LateEvery = 0;
+  std::uint32_t LateMs = 0;
   std::uint32_t TimeOf(std::int32_t n) const { return n * 1000 / FFps; }
   std::string IndexUrl() const { return Server.Url("/live/screen.xml"); }
   std::size_t FailedRequests() const { return FFailed; }
@@ -118,21 +136,48 @@ TEST(LiveStatusText, SaysLiveWithinASecondAndHowFarBehindOtherwise) {
   for (const auto& c : cases) EXPECT_EQ(LiveStatusText(c.Progress), c.Text) << c.Text;
 }
 
-TEST_F(IncrementFollowerTest, FollowsAThirtyFrameCastWithoutFallingBehind) {
-  TCastChannel cast(Host.Clock, 30, 100);
-  FCast = &cast;
-  Advance(2000);
-  auto follower = Follow(cast);
-  std::uint32_t worst = 0;
-  Run(*follower, 10000, [&](const RLiveProgress& p) { worst = std::max(worst, p.BehindMs); });
-  EXPECT_LT(worst, 1000u);
-  EXPECT_EQ(Status(), "live");
-  // Every frame was fetched, none skipped, and the newest is at most a few frames old.
-  EXPECT_EQ(LiveProgress(Host.Clock.Now()).FramesSkipped, 0);
-  EXPECT_GE(NewestShownTime() + 1000, cast.TimeOf(cast.Newest()));
-  EXPECT_EQ(cast.Server.RequestCount("/live/resource/screen/inc100.dat"), 1u);
-  // Asking for the increment not written yet stays at a few times a second.
-  EXPECT_LE(cast.FailedRequests(), 31u);
+TEST_F(IncrementFollowerTest, KeepsWithinTwoFramesOfACastAskingForAMissingFileRarely) {
+  // A frame written late now and then must not leave the viewer behind for the frames after it.
+  struct {
+    std::uint32_t Fps, JitterMs;
+    std::int32_t LateEvery;
+  } cases[] = {{2, 0, 0},  {10, 0, 0},  {10, 40, 0}, {20, 15, 0},
+               {30, 0, 0}, {30, 15, 0}, {30, 25, 0}, {30, 10, 45}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Fps << " fps, jitter " << c.JitterMs << " ms, late " << c.LateEvery);
+    TCastChannel cast(Host.Clock, c.Fps, 100);
+    cast.JitterMs = c.JitterMs;
+    cast.LateEvery = c.LateEvery;
+    cast.LateMs = 150;
+    FCast = &cast;
+    Advance(2000);
+    auto follower = Follow(cast);
+    Run(*follower, 3000);  // learning the cast's rhythm
+    const std::size_t failedBefore = cast.FailedRequests();
+    std::int32_t worst = 0, steps = 0, behindSteps = 0;
+    std::uint32_t worstMs = 0;
+    Run(*follower, 20000, [&](const RLiveProgress& p) {
+      const std::int32_t behind = cast.Newest() - (NextIncrementNumber.load() - 1);
+      worst = std::max(worst, behind);
+      ++steps;
+      if (behind > 2) ++behindSteps;
+      worstMs = std::max(worstMs, p.BehindMs);
+    });
+    const std::size_t failed = cast.FailedRequests() - failedBefore;
+    std::cout << c.Fps << " fps, jitter " << c.JitterMs << " ms, late every " << c.LateEvery << ": at most "
+              << worst << " frames behind (more than 2 in " << behindSteps << " of " << steps
+              << " requests), " << failed << " failed requests in 20 s\n";
+    // Only the frames that waited for a late one come in a burst.
+    EXPECT_LE(behindSteps, c.LateEvery ? steps / 20 : 0);
+    EXPECT_LT(worstMs, 1000u);
+    EXPECT_EQ(Status().rfind("live", 0), 0u) << Status();
+    if (!c.LateEvery) EXPECT_EQ(LiveProgress(Host.Clock.Now()).FramesSkipped, 0);
+    EXPECT_LE(failed, 20u * 3);
+    EXPECT_EQ(
+        cast.Server.RequestCount("/live/resource/screen/inc" + std::to_string(cast.Newest() - 5) + ".dat"),
+        1u);
+    FCast = nullptr;
+  }
 }
 
 TEST_F(IncrementFollowerTest, AnIncrementThatIsGoneRejoinsAtTheNewestPicture) {
