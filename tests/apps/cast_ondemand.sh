@@ -47,11 +47,13 @@ for n, t in enumerate(times[1:], 1):
         sys.exit(f"slide {n} is at {t} ms in the index, not about {n * 8000}")
 PY
 
-# Seek to the middle of the two minutes once the recording plays, then screenshots while it goes on.
+# Seek to the middle of the two minutes once the recording plays and its length is known (a click
+# before that goes nowhere), then screenshots while it goes on.
 {
   echo "ui wait Video colour 0 255 255 0.1"
+  echo "ui wait LabelProgress \"/ 00:02:\""
   echo "ui click Img_Posi_Fit"
-  for i in 1 2 3 4 5 6; do
+  for i in 1 2 3 4 5 6 7 8; do
     echo "wait 500"
     echo "screenshot $work/shots/$i.png"
   done
@@ -61,6 +63,7 @@ PY
 timecode_read "$kit" "$work"/shots/*.png | tee "$work/readings.txt"
 
 # The index's times are on the recording's time line, which starts with the video's first frame.
+# Screenshots taken before the seek was done (the video still near its start) are left out.
 python3 - "$rec/index.xml" "$work/readings.txt" <<'PY'
 import sys
 import xml.etree.ElementTree as ET
@@ -68,12 +71,12 @@ times = [int(e.attrib["time"]) for e in ET.parse(sys.argv[1]).getroot()]
 first = None
 for line in open(sys.argv[2]):
     shot, slide, frame = line.split()
-    if "none" in (slide, frame):
+    if "none" in (slide, frame) or int(frame) * 40 < 50000:
         continue
     video = int(frame) * 40
     if first is None:
         first = video
-        if not 56000 <= video <= 64000:
+        if video > 64000:
             sys.exit(f"{shot}: after the seek the video shows {video} ms, not about 1:00")
     due = sum(1 for t in times if t <= video) - 1
     near = min(abs(video - t) for t in times)
@@ -81,7 +84,7 @@ for line in open(sys.argv[2]):
     if int(slide) != due and near > 500:
         sys.exit(f"{shot}: the video shows {video} ms and the screen slide {slide}, not slide {due}")
     print(f"{shot}: video at {video} ms, slide {slide} (due from {times[due]} ms)")
-if first is None:
-    sys.exit("no screenshot showed both the video and a slide")
+if first is None or first < 56000:
+    sys.exit(f"the seek did not come to about 1:00 (the video first showed {first} ms after it)")
 PY
 echo "cast_ondemand: screenshots in $work/shots"
