@@ -274,9 +274,15 @@ int Cast(const std::vector<std::string>& args) {
   }
 
   // The lecture's time, on which the screen's pictures are stamped and which the video carries.
+  // While the video runs it is the video pipeline's running time, the time its sources stamp what
+  // they capture: the screen's clock then starts at the pipeline's start, whatever starting the
+  // pipeline took, so that a picture and the camera's frame of the same moment carry the same time.
   TTick castStart = 0;
-  auto lectureTime = [&] { return a.Cast.Clock + static_cast<std::uint32_t>(scheduler.Now() - castStart); };
   std::unique_ptr<tovik::TMediaCaster> media;
+  auto lectureTime = [&] {
+    const std::int64_t running = media ? media->RunningMs() : -1;
+    return a.Cast.Clock + static_cast<std::uint32_t>(running >= 0 ? running : scheduler.Now() - castStart);
+  };
   if (!a.Media.VideoSource.empty() || !a.Media.AudioSource.empty()) {
     a.Media.HlsDir = a.HttpDir;
     if (a.VideoGroup) {
@@ -341,6 +347,8 @@ int Cast(const std::vector<std::string>& args) {
     if (media) {
       try {
         media->Start();
+        if (const std::int64_t running = media->RunningMs(); running >= 0)
+          castStart = scheduler.Now() - static_cast<TTick>(running);
         std::fprintf(stderr, "lecture cast: %s%s%s\n", a.Media.VideoSource.empty() ? "" : "video",
                      a.Media.VideoSource.empty() || a.Media.AudioSource.empty() ? "" : " and ",
                      a.Media.AudioSource.empty() ? "" : "sound");
@@ -349,7 +357,7 @@ int Cast(const std::vector<std::string>& args) {
         media.reset();
       }
     }
-    caster.Start();
+    caster.Start(castStart);
   });
   app->exec();
   // The recording and the last segment are closed whole.

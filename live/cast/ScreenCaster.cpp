@@ -67,11 +67,15 @@ TScreenCaster::TScreenCaster(lecture::IScheduler& scheduler, const RCastOptions&
 TScreenCaster::~TScreenCaster() = default;
 
 void TScreenCaster::Start() {
+  Start(FScheduler.Now());
+}
+
+void TScreenCaster::Start(lecture::TTick zero) {
   if (FRunning) return;
   FRunning = true;
   FStatus = {};
   FRecent.clear();
-  FStart = FScheduler.Now();
+  FStart = zero;
   FSlot = 0;
   FStatusTimer->SetEnabled(true);
   Step();

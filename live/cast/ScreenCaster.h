@@ -81,6 +81,9 @@ class TScreenCaster {
 
   // Sends the first frame at once and the others at the pace asked for.
   void Start();
+  // The same, with the stamps and the pace counted from zero (a tick now or before), so that the
+  // pictures share a clock that started earlier (the video's).
+  void Start(lecture::TTick zero);
   // Ends the cast; no frame is sent after it.
   void Stop();
   bool Running() const { return FRunning; }

@@ -1,5 +1,6 @@
 #include "live/screen/LiveTimeline.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -84,6 +85,8 @@ void TimerKelTimer(ISessionHost& host) {
   lecture::ITimer& timer = host.TimerKel();
   switch (SessionState.load()) {
     case ssOnDemand:
+      // A live session before may have left a shorter interval.
+      if (timer.Interval() != kTimerKelMs) timer.SetInterval(kTimerKelMs);
       if (host.PlayState() == 2 || host.PlayState() == 3)
         OnDemandScreenStep(host);
       else
@@ -92,7 +95,12 @@ void TimerKelTimer(ISessionHost& host) {
     case ssLive:
       timer.SetEnabled(false);
       LiveScreenStepWithStatus(host);
-      if (!SessionStopping) timer.SetEnabled(true);
+      // Polling every 100 ms alone would show each picture up to 100 ms after the video reached
+      // it, a skew a student sees beside a moving camera.
+      if (!SessionStopping) {
+        timer.SetInterval(NextLiveStepMs(host));
+        timer.SetEnabled(true);
+      }
       break;
     default:
       timer.SetEnabled(false);
@@ -150,6 +158,20 @@ void LiveScreenStep(ISessionHost& host) {
   } catch (...) {
     // The next tick tries again.
   }
+}
+
+std::uint32_t NextLiveStepMs(ISessionHost& host) {
+  if (ScriptTime == 0) return kTimerKelMs;
+  const std::uint32_t clock = ScriptTime + (host.Scheduler().Now() - ScriptTick);
+  std::uint32_t next = kTimerKelMs;
+  std::lock_guard lock(ResourceListLock);
+  // The entries stand in time order: the ones still to come are at the end.
+  for (std::size_t i = ResourceList.Count(); i-- > 0;) {
+    const std::uint32_t time = ResourceList[i].Time;
+    if (clock >= time) break;
+    next = std::min(next, time - clock);
+  }
+  return std::max<std::uint32_t>(next, 1);
 }
 
 void LoadLiveIndex(const std::string& address, lecture::IMessagePump* pump) {

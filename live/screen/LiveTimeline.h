@@ -20,12 +20,18 @@ namespace tovik {
 extern std::uint32_t ScriptTime;
 extern std::uint32_t ScriptTick;
 
+// TimerKel's period.
+inline constexpr std::uint32_t kTimerKelMs = 100;
 // The 100 ms timer: the on-demand step while the player plays or buffers, the live step otherwise.
+// A live step comes sooner when the next entry is due before the 100 ms are up, at its time.
 void TimerKelTimer(ISessionHost& host);
 // The script-command event of the players: "TIME" carries the media time in decimal ms.
 void PlayerScriptCommand(ISessionHost& host, const std::string& type, const std::string& param);
 // Shows the newest entry of ResourceList that is due on the media clock.
 void LiveScreenStep(ISessionHost& host);
+// Ms until the next entry of ResourceList is due on the media clock, at most kTimerKelMs (also
+// without a "TIME" command or an entry to come), at least 1.
+std::uint32_t NextLiveStepMs(ISessionHost& host);
 // The live step of the timer and of a worker's wake-up: the step, then the status strip.
 void LiveScreenStepWithStatus(ISessionHost& host);
 // A decimal number of at most 64 signed bits: optional leading blanks and sign, then digits only.

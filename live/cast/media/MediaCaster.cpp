@@ -37,6 +37,16 @@ void Require(const RPart& part) {
   gst_object_unref(factory);
 }
 
+// The pipeline's running time now, or GST_CLOCK_TIME_NONE while it has no clock (not playing yet).
+GstClockTime RunningTime(GstElement* pipeline) {
+  GstClock* clock = gst_element_get_clock(pipeline);
+  if (!clock) return GST_CLOCK_TIME_NONE;
+  const GstClockTime now = gst_clock_get_time(clock);
+  gst_object_unref(clock);
+  const GstClockTime base = gst_element_get_base_time(pipeline);
+  return now < base ? GST_CLOCK_TIME_NONE : now - base;
+}
+
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -244,24 +254,20 @@ void TMediaCaster::Start() {
 
 void TMediaCaster::PushTime() {
   if (!FPipeline || !FCues) return;
-  GstElement* pipeline = Element(FPipeline);
-  GstClock* clock = gst_element_get_clock(pipeline);
-  if (!clock) return;  // not playing yet: the next tick puts the time in
-  const GstClockTime now = gst_clock_get_time(clock);
-  gst_object_unref(clock);
-  const GstClockTime base = gst_element_get_base_time(pipeline);
-  if (now < base) return;
+  // Not playing yet: the next tick puts the time in.
+  const GstClockTime running = RunningTime(Element(FPipeline));
+  if (!GST_CLOCK_TIME_IS_VALID(running)) return;
   const std::uint32_t lecture = FLectureTime();
   const std::vector<std::uint8_t> packet = lecture::KlvCuePacket("TIME " + std::to_string(lecture));
   GstBuffer* buffer = gst_buffer_new_memdup(packet.data(), packet.size());
   // Stamped with the running time at which the sources stamp what they capture now.
-  GST_BUFFER_PTS(buffer) = now - base;
+  GST_BUFFER_PTS(buffer) = running;
   GST_BUFFER_DURATION(buffer) = static_cast<GstClockTime>(FOptions.TimeEveryMs) * GST_MSECOND;
   gst_app_src_push_buffer(GST_APP_SRC(Element(FCues)), buffer);
   std::lock_guard<std::mutex> lock(FRecord->Lock);
   if (!FRecord->HaveOrigin) {
     FRecord->HaveOrigin = true;
-    FOrigin = lecture - static_cast<std::uint32_t>((now - base) / GST_MSECOND);
+    FOrigin = lecture - static_cast<std::uint32_t>(running / GST_MSECOND);
   }
 }
 
@@ -343,6 +349,12 @@ std::uint32_t TMediaCaster::RecordOrigin() const {
                                    ? static_cast<std::uint32_t>(first / GST_MSECOND)
                                    : 0;
   return FOrigin + offset;
+}
+
+std::int64_t TMediaCaster::RunningMs() const {
+  if (!FPipeline) return -1;
+  const GstClockTime running = RunningTime(Element(FPipeline));
+  return GST_CLOCK_TIME_IS_VALID(running) ? static_cast<std::int64_t>(running / GST_MSECOND) : -1;
 }
 
 std::uint64_t TMediaCaster::RecordedBytes() const {

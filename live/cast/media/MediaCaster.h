@@ -88,6 +88,9 @@ class TMediaCaster : public QObject {
   // The lecture's time at the recorded file's start (its position 0), once the first bytes are
   // written; until then the lecture's time when the pipeline started.
   std::uint32_t RecordOrigin() const;
+  // The pipeline's running time now in ms (the time its sources stamp what they capture now), or
+  // -1 while it is not playing.
+  std::int64_t RunningMs() const;
   std::uint64_t RecordedBytes() const;
 
   // The recorded file as its writer thread and the caster share it.

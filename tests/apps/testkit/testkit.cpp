@@ -6,10 +6,14 @@
 //   lecture_testkit pixel FILE X Y [X Y]...   prints the colour at each (X, Y) as RRGGBB, one a line
 //   lecture_testkit share FILE RRGGBB [TOL]   prints the share (0..1) of pixels within TOL (default 40)
 //                                             of the colour in each channel
-//   lecture_testkit numbers DIR COUNT         writes pictures 0 to COUNT - 1 as DIR/00000.jpg...,
-//                                             each carrying its number (160x120)
+//   lecture_testkit numbers DIR COUNT [RRGGBB W H]
+//                                             writes pictures 0 to COUNT - 1 as DIR/00000.jpg...,
+//                                             each carrying its number (160x120, a magenta band)
 //   lecture_testkit number FILE               prints the number of the numbered picture that FILE (a
 //                                             screenshot) shows at its own size, or "none"
+//   lecture_testkit numbers-of RRGGBB,... FILE...
+//                                             for each FILE a line: FILE, then the number shown under
+//                                             a band of each colour (or "none"), at any size
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
@@ -20,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestPictures.h"
 
@@ -29,7 +34,8 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: lecture_testkit quadrants OUT W H | fill OUT W H RRGGBB | show FILE | pixel FILE X Y... |"
-      " share FILE RRGGBB [TOL] | numbers DIR COUNT | number FILE\n");
+      " share FILE RRGGBB [TOL] | numbers DIR COUNT [RRGGBB W H] | number FILE | numbers-of RRGGBB,... "
+      "FILE...\n");
   return 2;
 }
 
@@ -67,31 +73,37 @@ class TPictureWindow : public QRasterWindow {
 // A numbered picture: a magenta band on top that finds it in a screenshot, then 16 cells of the
 // number's bits below it, lowest first, in two rows of eight (white 1, black 0). Cells this large
 // survive JPEG and scaling by the window's frame.
-constexpr int kNumberWidth = 160, kNumberHeight = 120, kBand = kNumberHeight / 4;
+// Pictures of other band colours (a test camera's frames) can be found in the same screenshot.
+constexpr int kNumberWidth = 160, kNumberHeight = 120;
 constexpr QRgb kBandColour = 0xFF00FF;
 
-QImage NumberedPicture(int n) {
-  QImage image(kNumberWidth, kNumberHeight, QImage::Format_RGB32);
+QImage NumberedPicture(int n, QRgb bandColour = kBandColour, int width = kNumberWidth,
+                       int height = kNumberHeight) {
+  QImage image(width, height, QImage::Format_RGB32);
   QPainter painter(&image);
-  painter.fillRect(0, 0, kNumberWidth, kBand, QColor::fromRgb(kBandColour));
-  const int cw = kNumberWidth / 8, ch = (kNumberHeight - kBand) / 2;
+  const int bandHeight = height / 4;
+  painter.fillRect(0, 0, width, bandHeight, QColor::fromRgb(bandColour));
+  const int cw = width / 8, ch = (height - bandHeight) / 2;
   for (int bit = 0; bit < 16; ++bit)
-    painter.fillRect((bit % 8) * cw, kBand + (bit / 8) * ch, cw, ch, (n >> bit) & 1 ? Qt::white : Qt::black);
+    painter.fillRect((bit % 8) * cw, bandHeight + (bit / 8) * ch, cw, ch,
+                     (n >> bit) & 1 ? Qt::white : Qt::black);
   return image;
 }
 
-bool NearBand(QRgb c) {
-  return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) > 200;
+// Each channel within 55 of the band's: a band blurred by JPEG, video coding and scaling still counts.
+bool NearBand(QRgb c, QRgb band) {
+  return std::abs(qRed(c) - qRed(band)) <= 55 && std::abs(qGreen(c) - qGreen(band)) <= 55 &&
+         std::abs(qBlue(c) - qBlue(band)) <= 55;
 }
 
-// The number a screenshot shows, -1 when it shows none.
-int ReadNumber(const QImage& shot) {
+// The number a screenshot shows under a band of that colour, -1 when it shows none.
+int ReadNumber(const QImage& shot, QRgb bandColour = kBandColour) {
   int left = shot.width(), right = -1, top = shot.height(), bottom = -1;
   long long band = 0;
   for (int y = 0; y < shot.height(); ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
     for (int x = 0; x < shot.width(); ++x)
-      if (NearBand(line[x])) {
+      if (NearBand(line[x], bandColour)) {
         ++band;
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);
@@ -156,11 +168,33 @@ int main(int argc, char** argv) {
     std::printf("%.4f\n", static_cast<double>(near) / (static_cast<double>(image.width()) * image.height()));
     return 0;
   }
-  if (command == "numbers" && argc == 4) {
+  if (command == "numbers" && (argc == 4 || argc == 7)) {
     const int count = std::atoi(argv[3]);
+    const QRgb band = argc == 7 ? static_cast<QRgb>(std::strtoul(argv[4], nullptr, 16)) : kBandColour;
+    const int width = argc == 7 ? std::atoi(argv[5]) : kNumberWidth;
+    const int height = argc == 7 ? std::atoi(argv[6]) : kNumberHeight;
+    if (width < 16 || height < 16) return Usage();
     for (int n = 0; n < count; ++n) {
       const QString name = QString::fromLocal8Bit(argv[2]) + QString("/%1.jpg").arg(n, 5, 10, QChar('0'));
-      if (!NumberedPicture(n).save(name, "JPG", 90)) return 1;
+      if (!NumberedPicture(n, band, width, height).save(name, "JPG", 90)) return 1;
+    }
+    return 0;
+  }
+  if (command == "numbers-of" && argc >= 4) {
+    std::vector<QRgb> bands;
+    for (const QString& colour : QString::fromLocal8Bit(argv[2]).split(','))
+      bands.push_back(static_cast<QRgb>(colour.toUInt(nullptr, 16)));
+    for (int i = 3; i < argc; ++i) {
+      const QImage shot = Load(argv[i]);
+      std::printf("%s", argv[i]);
+      for (QRgb band : bands) {
+        const int n = ReadNumber(shot, band);
+        if (n < 0)
+          std::printf(" none");
+        else
+          std::printf(" %d", n);
+      }
+      std::printf("\n");
     }
     return 0;
   }

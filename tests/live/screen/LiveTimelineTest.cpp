@@ -95,6 +95,36 @@ TEST_F(SessionTest, LiveStepShowsTheNewestEntryDueOnTheTimeClock) {
   EXPECT_EQ(CurrentResourceTime, 62001u);
 }
 
+TEST_F(SessionTest, LiveTimerStepsWhenTheNextEntryComesDue) {
+  BaseUrl.Set("http://host/live/");
+  for (uint32_t t : {60030u, 60250u}) AddResource("s" + std::to_string(t) + ".jpg", "", t, "SCR", 0, nullptr);
+  PlayerScriptCommand(Host, "TIME", "60000");
+  SessionState = ssLive;
+  lecture::ITimer& timer = Host.TimerKel();
+  timer.SetEnabled(true);
+  // The step of the 100 ms finds the first entry due and the next one 150 ms away: the timer still
+  // waits 100 ms, then the 50 ms left, and the entry is shown at its time, not up to 100 ms later.
+  Host.Clock.Advance(100);
+  EXPECT_EQ(CurrentResourceTime, 60030u);
+  Host.Clock.Advance(100);
+  EXPECT_EQ(timer.Interval(), 50u);
+  Host.Clock.Advance(49);
+  EXPECT_EQ(CurrentResourceTime, 60030u);
+  Host.Clock.Advance(1);
+  EXPECT_EQ(CurrentResourceTime, 60250u);
+  // Nothing more to come: back to 100 ms, and so is an on-demand session's timer.
+  EXPECT_EQ(timer.Interval(), kTimerKelMs);
+  PlayerScriptCommand(Host, "TIME", "60190");
+  AddResource("s.jpg", "", 60300, "SCR", 0, nullptr);
+  Host.Clock.Advance(100);
+  EXPECT_EQ(timer.Interval(), 10u);
+  SessionState = ssOnDemand;
+  Host.Play = 2;
+  Host.Clock.Advance(10);
+  EXPECT_EQ(timer.Interval(), kTimerKelMs);
+  SessionState = ssStopped;
+}
+
 TEST_F(SessionTest, LiveStepSetsSlidesAndOtherTypesByTheirCase) {
   BaseUrl.Set("http://host/");
   struct {
