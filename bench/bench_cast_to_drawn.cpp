@@ -45,7 +45,8 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* Group = "239.255.42.17";
 constexpr uint16_t Port = 46917;
 constexpr int ScreenWidth = 1280, ScreenHeight = 800;
-constexpr const char* DisplayName = ":87";
+// A display of its own, so that two runs (two worktrees) do not share one.
+const std::string DisplayName = ":" + std::to_string(100 + getpid() % 400);
 
 // Frame k is all colour k % 12 (with a busy stripe, so that its JPEG is of a real size). A frame
 // drawn more than 12 frames late would be taken for a later one: the figures hold below that.
@@ -164,12 +165,12 @@ void CastToDrawn(benchmark::State& state, bool http) {
          "media=\"none.wmv\" kept=\"\" screen=\""
       << screen << "\"/></living>\n";
   pid_t server =
-      Spawn({"Xvfb", DisplayName, "-screen", "0",
+      Spawn({"Xvfb", DisplayName.c_str(), "-screen", "0",
              std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24", "-nolisten", "tcp"},
             {});
   Display* display = nullptr;
   for (int i = 0; i < 3000 && !display; ++i) {
-    display = XOpenDisplay(DisplayName);
+    display = XOpenDisplay(DisplayName.c_str());
     if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   pid_t viewer = -1;
@@ -203,7 +204,8 @@ void CastToDrawn(benchmark::State& state, bool http) {
         const auto start = Clock::now();
         for (int k = 1; k <= frames; ++k) {
           std::this_thread::sleep_until(start + std::chrono::microseconds(std::int64_t(k * 1e6 / fps)));
-          sink.SendFrame(std::uint32_t(k * 1000), pictures[std::size_t(k % PaletteSize)]);
+          // Stamped with the cast's own clock, as lecture cast does: the HTTP viewer keeps to it.
+          sink.SendFrame(std::uint32_t(100000 + k * 1000 / fps), pictures[std::size_t(k % PaletteSize)]);
           sentAt[std::size_t(k)] = Clock::now();
           sent = k;
         }
