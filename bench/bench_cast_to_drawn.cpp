@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +125,20 @@ int ShownColour(Display* display) {
   return votes[best] * 5 >= samples ? best : -1;  // a fifth of the screen: the viewer's screen area
 }
 
+// Starts Xvfb on the benchmark's display and opens it; nullptr when it does not come up.
+Display* StartXvfb(pid_t& server) {
+  server =
+      Spawn({"Xvfb", DisplayName, "-screen", "0",
+             std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24", "-nolisten", "tcp"},
+            {});
+  Display* display = nullptr;
+  for (int i = 0; i < 3000 && !display; ++i) {
+    display = XOpenDisplay(DisplayName.c_str());
+    if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return display;
+}
+
 // The screen channel of the viewer: a multicast group, or the HTTP channel's folder served by
 // `lecture serve` on 127.0.0.1.
 void CastToDrawn(benchmark::State& state, bool http) {
@@ -164,15 +179,8 @@ void CastToDrawn(benchmark::State& state, bool http) {
       << "<?xml version=\"1.0\"?>\n<living><item room=\"1\" teacher=\"t\" title=\"l\" started=\"0\" "
          "media=\"none.wmv\" kept=\"\" screen=\""
       << screen << "\"/></living>\n";
-  pid_t server =
-      Spawn({"Xvfb", DisplayName.c_str(), "-screen", "0",
-             std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24", "-nolisten", "tcp"},
-            {});
-  Display* display = nullptr;
-  for (int i = 0; i < 3000 && !display; ++i) {
-    display = XOpenDisplay(DisplayName.c_str());
-    if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  pid_t server = -1;
+  Display* display = StartXvfb(server);
   pid_t viewer = -1;
   std::vector<double> millis;
   int seen = 0;
@@ -247,6 +255,138 @@ void CastToDrawn(benchmark::State& state, bool http) {
   state.counters["jpeg_kB"] = double(pictures[1].size()) / 1024;
 }
 
+// The viewer's resident memory in kB, or 0.
+double ResidentKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string word;
+  while (in >> word)
+    if (word == "VmRSS:") {
+      double kb = 0;
+      in >> kb;
+      return kb;
+    }
+  return 0;
+}
+
+// A long multicast cast of 1080p frames at 10 a second over a bad network: a few datagrams lost,
+// some sent twice, some out of order, and junk between frames. Each second the display is read
+// back: it must show the newest frame that came whole (or one that came whole after it), and the
+// viewer's resident memory is sampled. The argument is the cast's length in seconds.
+void BM_LiveSoakMulticast(benchmark::State& state) {
+  const std::string program =
+      std::getenv("LECTURE_PROGRAM") ? std::getenv("LECTURE_PROGRAM") : LECTURE_PROGRAM;
+  if (!std::getenv("LECTURE_PRIVATE_NETWORK")) {
+    state.SkipWithError("run inside a private network namespace (scripts/bench)");
+    return;
+  }
+  const int seconds = int(state.range(0)), fps = 10, frames = seconds * fps;
+  std::vector<std::vector<std::uint8_t>> pictures;
+  for (int i = 0; i < PaletteSize; ++i) pictures.push_back(FramePicture(i));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("live_soak." + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "LivingBr.xml") << "<?xml version=\"1.0\"?>\n<living><item room=\"1\" teacher=\"t\" "
+                                         "title=\"l\" started=\"0\" media=\"none.wmv\" kept=\"\" screen=\""
+                                      << Group << ":" << Port << "\"/></living>\n";
+  pid_t server = -1;
+  Display* display = StartXvfb(server);
+  pid_t viewer = -1;
+  std::vector<double> rss;
+  int shots = 0, newestShown = 0, complete = 0;
+  if (!display) {
+    state.SkipWithError("Xvfb did not start");
+  } else {
+    viewer = Spawn({program, "watch", "--config", (dir / "LivingBr.xml").string(), "--mode", "1", "--stretch",
+                    "--seconds", std::to_string(seconds + 120)},
+                   {std::string("DISPLAY=") + DisplayName, "QT_QPA_PLATFORM=xcb"});
+    lecture::TMulticastSender sender(Group, Port);
+    // The network's faults, the same in every run.
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> chance(0, 1);
+    std::vector<std::uint8_t> held, junk(1400);
+    bool lost = false;  // a datagram of the frame being sent was dropped
+    tovik::TDatagramFrameSink datagrams(
+        [&](const std::uint8_t* d, std::size_t n) {
+          const double c = chance(random);
+          if (c < 0.002) {
+            lost = true;
+            return;
+          }
+          if (c < 0.012 && held.empty()) {
+            held.assign(d, d + n);  // goes after the next one
+            return;
+          }
+          sender.Send(d, n);
+          if (c < 0.022) sender.Send(d, n);
+          if (!held.empty()) {
+            sender.Send(held.data(), held.size());
+            held.clear();
+          }
+        },
+        1400);
+    const auto sendFrame = [&](std::uint32_t stamp, const std::vector<std::uint8_t>& jpeg) {
+      lost = false;
+      datagrams.SendFrame(stamp, jpeg);
+      if (!held.empty()) {
+        sender.Send(held.data(), held.size());
+        held.clear();
+      }
+      if (chance(random) < 0.3) {
+        for (auto& b : junk) b = std::uint8_t(random());
+        sender.Send(junk.data(), std::size_t(1 + random() % junk.size()));
+      }
+      return !lost;
+    };
+    bool ready = false;
+    for (int i = 0; i < 600 && !ready; ++i) {
+      sendFrame(std::uint32_t(i), pictures[0]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ready = ShownColour(display) == 0;
+    }
+    if (!ready) state.SkipWithError("the viewer showed no frame");
+    for (auto _ : state) {
+      if (!ready) break;
+      // The frames that came whole, and when their last datagram went.
+      std::vector<std::pair<int, Clock::time_point>> whole;
+      const auto start = Clock::now();
+      for (int k = 1; k <= frames; ++k) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(k * 1000 / fps));
+        if (sendFrame(std::uint32_t(100000 + k * 1000 / fps), pictures[std::size_t(k % PaletteSize)])) {
+          whole.emplace_back(k, Clock::now());
+          ++complete;
+        }
+        if (k % fps != 0 || whole.empty()) continue;
+        // A frame that came whole a fifth of a second ago has had the time to be drawn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int shown = ShownColour(display);
+        const auto settled = Clock::now() - std::chrono::milliseconds(200);
+        auto newest = whole.rbegin();
+        while (newest != whole.rend() && newest->second > settled) ++newest;
+        bool ok = false;
+        for (auto w = whole.rbegin(); w != whole.rend() && !ok; ++w) {
+          ok = w->first % PaletteSize == shown;
+          if (newest != whole.rend() && w->first == newest->first) break;
+        }
+        ++shots;
+        if (ok) ++newestShown;
+        rss.push_back(ResidentKb(viewer));
+      }
+    }
+  }
+  Stop(viewer);
+  if (display) XCloseDisplay(display);
+  Stop(server);
+  std::filesystem::remove_all(dir);
+  if (rss.size() < 40) return;
+  // After the first half minute, which fills the caches.
+  state.counters["rss_MB_at_30s"] = rss[29] / 1024;
+  state.counters["rss_MB_at_90s"] = rss[std::min<std::size_t>(89, rss.size() - 1)] / 1024;
+  state.counters["rss_MB_end"] = rss.back() / 1024;
+  state.counters["rss_MB_most"] = *std::max_element(rss.begin() + 29, rss.end()) / 1024;
+  state.counters["newest_shown_%"] = 100.0 * newestShown / shots;
+  state.counters["frames_whole_%"] = 100.0 * complete / frames;
+}
+
 // The argument is the cast's frames per second.
 void BM_CastToDrawnMulticast(benchmark::State& state) {
   CastToDrawn(state, false);
@@ -256,6 +396,7 @@ void BM_CastToDrawnHttpServe(benchmark::State& state) {
 }
 BENCHMARK(BM_CastToDrawnMulticast)->Arg(10)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CastToDrawnHttpServe)->Arg(10)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveSoakMulticast)->Arg(150)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
