@@ -61,6 +61,11 @@ bool AllocateImage(QImage& image, int width, int height, QImage::Format format) 
 
 std::atomic<std::uint32_t> DrawnSize{0};  // width << 16 | height; 0: a picture's own size
 
+// Where an image decoded smaller than its picture keeps the picture's own size.
+QString SourceSizeKey() {
+  return QStringLiteral("SourceSize");
+}
+
 bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, QImage& image, QSize drawn) {
   jpeg_decompress_struct cinfo;
   RJpegError error;
@@ -102,8 +107,11 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, QImage& image, Q
       rows[count] = bits + (cinfo.output_scanline + count) * stride;
     jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count));
   }
+  const QSize source(int(cinfo.image_width), int(cinfo.image_height));
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  if (source != image.size())
+    image.setText(SourceSizeKey(), QStringLiteral("%1x%2").arg(source.width()).arg(source.height()));
   if (cmyk) {
     // Adobe writes CMYK inverted: each channel already holds 255 - ink.
     for (int y = 0; y < image.height(); ++y) {
@@ -173,6 +181,17 @@ void SetPictureDrawnSize(QSize drawn) {
 QSize PictureDrawnSize() {
   const std::uint32_t v = DrawnSize;
   return v == 0 ? QSize() : QSize(int(v >> 16), int(v & 0xFFFF));
+}
+
+QSize PictureSourceSize(const QImage& image) {
+  const QString text = image.text(SourceSizeKey());
+  const qsizetype x = text.indexOf(u'x');
+  if (x > 0) {
+    bool wide = false, high = false;
+    const QSize source(text.left(x).toInt(&wide), text.mid(x + 1).toInt(&high));
+    if (wide && high && source.width() >= image.width() && source.height() >= image.height()) return source;
+  }
+  return image.size();
 }
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, QImage& image, QSize drawn) {

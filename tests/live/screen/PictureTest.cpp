@@ -211,9 +211,14 @@ TEST(PictureTest, APictureDrawnSmallerIsDecodedAtTheSmallestScaleThatCoversIt) {
   QImage image;
   ASSERT_TRUE(DecodeJpeg(jpeg.data(), jpeg.size(), image, {16, 12}));
   EXPECT_EQ(image.size(), QSize(16, 12));
+  EXPECT_EQ(PictureSourceSize(image), QSize(64, 48));  // what the screen places it by
   EXPECT_EQ(image.format(), QImage::Format_RGB32);
   EXPECT_TRUE(Near(image.pixelColor(0, 0), kYellow));
   EXPECT_TRUE(Near(image.pixelColor(10, 6), kBlue));
+
+  ASSERT_TRUE(DecodeJpeg(jpeg.data(), jpeg.size(), image, {33, 12}));
+  EXPECT_EQ(image.size(), QSize(64, 48));
+  EXPECT_EQ(PictureSourceSize(image), QSize(64, 48));
 
   // An overlay sits in the picture's own pixels: such a picture is decoded whole.
   ROverlay overlay;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QScrollBar>
 #include <condition_variable>
 #include <thread>
@@ -127,6 +128,63 @@ TEST_F(ScreenAreaTest, APictureLargerThanTheAreaIsShownWholeWithItsAspectKept) {
   });
   EXPECT_TRUE(Near(Shown(picture.topLeft() + QPoint(1, 1)), kYellow));
   EXPECT_TRUE(Near(Shown({picture.center().x(), picture.top() - 5}), Qt::black));
+}
+
+// A live picture is decoded no larger than the screen draws it: fitted into the area, its next
+// frame comes smaller than the teacher's screen, and must still be placed and fitted by the screen's
+// own size, its edges drawn to the edges of its place.
+TEST_F(ScreenAreaTest, ALivePictureDecodedSmallerIsPlacedAndDrawnByItsOwnSize) {
+  Area->FScrStretch = false;
+  SetPictureDrawnSize({});
+  // Blue, a red strip down its right edge and a green one along its bottom, 40 pixels each.
+  QImage teacher = MakeImage(1000, 500, kBlue, kYellow);
+  QPainter(&teacher).fillRect(960, 0, 40, 500, kRed);
+  QPainter(&teacher).fillRect(0, 460, 960, 40, kGreen);
+  const TPictureBytes jpeg = EncodeJpeg(teacher);
+  const auto nextFrame = [&] {
+    ASSERT_TRUE(DecodePicture(jpeg.data(), jpeg.size(), nullptr, PictureDrawnSize()));
+  };
+  const auto expectDrawn = [&](QRect at) {
+    EXPECT_TRUE(Near(Shown(at.topLeft() + QPoint(1, 1)), kYellow));
+    EXPECT_TRUE(Near(Shown({at.center().x(), at.center().y() - 10}), kBlue));
+    EXPECT_TRUE(Near(Shown({at.right() - 2, at.center().y()}), kRed));
+    EXPECT_TRUE(Near(Shown({at.center().x() - 20, at.bottom() - 2}), kGreen));
+    EXPECT_TRUE(Near(Shown({at.left() + 2, at.bottom() - 2}), kGreen));
+  };
+
+  nextFrame();  // the first frame is decoded whole: nothing was drawn yet
+  Area->ShowResource();
+  const QSize room = Area->ScrollBoxScreen->maximumViewportSize();
+  const QRect fitted = [&] {
+    QRect r(QPoint(0, 0), QSize(1000, 500).scaled(room, Qt::KeepAspectRatio));
+    r.moveCenter(QRect(QPoint(0, 0), room).center());
+    return r;
+  }();
+  EXPECT_EQ(PictureDrawnSize(), fitted.size());
+
+  nextFrame();
+  {
+    std::lock_guard lock(PictureLock);
+    EXPECT_EQ(ScreenPicture.size(), QSize(500, 250));  // half, the smallest that covers the place
+    EXPECT_EQ(PictureSourceSize(ScreenPicture), QSize(1000, 500));
+  }
+  Area->ShowResource();
+  EXPECT_EQ(Area->DBufPaintBoxScreen->size(), room);
+  expectDrawn(fitted);
+  EXPECT_TRUE(Near(Shown({fitted.center().x(), fitted.top() - 4}), Qt::black));
+  EXPECT_TRUE(Near(Shown({fitted.center().x(), fitted.bottom() + 4}), Qt::black));
+
+  // Room for the screen's own size: the half-size picture is drawn at it until the next frame,
+  // which is decoded whole again.
+  Area->resize(1100, 700);
+  lecture::WaitFor([&] { return Area->DBufPaintBoxScreen->size() == QSize(1000, 500); });
+  EXPECT_EQ(Area->DBufPaintBoxScreen->size(), QSize(1000, 500));
+  EXPECT_EQ(Area->ScrollBoxScreen->HorzRange(), 1000);
+  expectDrawn({0, 0, 1000, 500});
+  EXPECT_EQ(PictureDrawnSize(), QSize());
+  nextFrame();
+  std::lock_guard lock(PictureLock);
+  EXPECT_EQ(ScreenPicture.size(), QSize(1000, 500));
 }
 
 TEST_F(ScreenAreaTest, AStretchedPictureIsRedrawnAtTheNewSizeWhenTheAreaResizes) {
