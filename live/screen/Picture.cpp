@@ -11,10 +11,12 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "live/screen/global.h"
 
@@ -53,9 +55,38 @@ bool SizeAllowed(std::int64_t width, std::int64_t height) {
          width * height <= MaxPicturePixels;
 }
 
+// The pictures of a live stream mostly share one size, and a fresh image of a screen costs a page
+// fault for every 4 KiB of it on first touch: pictures that nobody holds any longer (not the screen,
+// not the look-back history) are decoded into again. The pool holds at most two.
+std::mutex RecycledLock;
+std::array<QImage, 2> Recycled;
+std::size_t RecycledNext = 0;
+
+QImage TakeRecycled(QSize size, QImage::Format format) {
+  std::lock_guard lock(RecycledLock);
+  for (QImage& image : Recycled) {
+    const bool fits = image.size() == size && image.format() == format;
+    if (fits && image.isDetached()) return std::exchange(image, QImage());
+  }
+  return QImage();
+}
+
+void Recycle(QImage image) {
+  if (image.isNull()) return;
+  std::lock_guard lock(RecycledLock);
+  for (QImage& slot : Recycled)
+    if (slot.isNull()) {
+      slot = std::move(image);
+      return;
+    }
+  Recycled[RecycledNext] = std::move(image);
+  RecycledNext = (RecycledNext + 1) % Recycled.size();
+}
+
 // Allocation happens in its own frame so that a later jump skips no C++ object.
 bool AllocateImage(QImage& image, int width, int height, QImage::Format format) {
-  image = QImage(width, height, format);
+  image = TakeRecycled(QSize(width, height), format);
+  if (image.isNull()) image = QImage(width, height, format);
   return !image.isNull();
 }
 
@@ -110,8 +141,10 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, QImage& image, Q
   const QSize source(int(cinfo.image_width), int(cinfo.image_height));
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  if (source != image.size())
-    image.setText(SourceSizeKey(), QStringLiteral("%1x%2").arg(source.width()).arg(source.height()));
+  // A recycled image may still carry the size of the picture it held.
+  image.setText(SourceSizeKey(), source == image.size()
+                                     ? QString()
+                                     : QStringLiteral("%1x%2").arg(source.width()).arg(source.height()));
   if (cmyk) {
     // Adobe writes CMYK inverted: each channel already holds 255 - ink.
     for (int y = 0; y < image.height(); ++y) {
@@ -282,8 +315,11 @@ bool DecodePicture(const std::uint8_t* data, std::size_t size, const ROverlay* o
   const bool withOverlay = overlay && !overlay->Graphic.isNull();
   if (!DecodeJpeg(data, size, picture, withOverlay ? QSize() : drawn)) return false;
   if (overlay) DrawOverlay(picture, *overlay);
-  std::lock_guard lock(PictureLock);
-  ScreenPicture = std::move(picture);
+  {
+    std::lock_guard lock(PictureLock);
+    std::swap(ScreenPicture, picture);
+  }
+  Recycle(std::move(picture));
   return true;
 }
 

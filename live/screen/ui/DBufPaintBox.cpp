@@ -34,6 +34,7 @@ void TDBufPaintBox::SetAutoFlip(bool value) {
 void TDBufPaintBox::Loaded() {
   std::lock_guard lock(FCanvasLock);
   FBackBuffer = QImage();
+  FBackDrawn = true;
   GrowImage(FBackBuffer, size(), FInitColor);
   if (!FBackBuffer.isNull()) FBackBuffer.fill(FInitColor);
 }
@@ -42,6 +43,8 @@ bool TDBufPaintBox::CopyToFront() {
   std::unique_lock lock(FCanvasLock, std::try_to_lock);
   if (!lock.owns_lock()) return false;
   QRect client(QPoint(0, 0), size());
+  // A paint with AutoFlip after a flip would copy the same pixels again.
+  if (!FBackDrawn && FFront.size() == size()) return true;
   if (FFront.size() != size()) {
     FFront = QImage(size(), QImage::Format_RGB32);
     if (FFront.isNull()) return true;
@@ -50,6 +53,16 @@ bool TDBufPaintBox::CopyToFront() {
   QPainter painter(&FFront);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(client, FBackBuffer, client);
+  FBackDrawn = false;
+  return true;
+}
+
+bool TDBufPaintBox::Present(const QImage& image) {
+  std::unique_lock lock(FCanvasLock, std::try_to_lock);
+  if (!lock.owns_lock() || image.size() != size()) return false;
+  FFront = image;
+  FBackDrawn = false;
+  update();
   return true;
 }
 
@@ -68,6 +81,7 @@ void TDBufPaintBox::resizeEvent(QResizeEvent* event) {
   {
     std::lock_guard lock(FCanvasLock);
     GrowImage(FBackBuffer, size(), FInitColor);
+    FBackDrawn = true;
   }
   QWidget::resizeEvent(event);
   if (OnResize) OnResize();

@@ -25,7 +25,10 @@ class TDBufPaintBox : public QWidget {
 
   // The off-screen image. It is at least as large as the control and never shrinks. Draw on it
   // while holding CanvasLock().
-  QImage& BackCanvas() { return FBackBuffer; }
+  QImage& BackCanvas() {
+    FBackDrawn = true;
+    return FBackBuffer;
+  }
   std::mutex& CanvasLock() { return FCanvasLock; }
 
   // Sizes the back buffer to the control and fills it with InitColor; done once the form is built.
@@ -33,6 +36,11 @@ class TDBufPaintBox : public QWidget {
   // Copies the back buffer to the screen, unless another thread holds the canvas: then this flip is
   // skipped rather than waited for.
   void Flip();
+  // Puts image, of the control's size, on the screen as Flip would after drawing it on the back
+  // buffer, but without copying it: the screen shares the image itself. The back buffer is then
+  // behind what is shown, so whoever draws on it next draws all of the control before flipping.
+  // False, with nothing done, when the image has another size or another thread holds the canvas.
+  bool Present(const QImage& image);
 
   std::function<void()> OnPaint;
   std::function<void()> OnResize;
@@ -45,7 +53,8 @@ class TDBufPaintBox : public QWidget {
   bool CopyToFront();
 
   QImage FBackBuffer;
-  QImage FFront;  // what the control shows
+  QImage FFront;           // what the control shows
+  bool FBackDrawn = true;  // the back buffer may hold what the control does not show yet
   std::mutex FCanvasLock;
   bool FAutoFlip = false;
   QColor FInitColor = Qt::white;

@@ -128,6 +128,11 @@ void TScreenArea::ShowPicture() {
   // The live decoders make the next picture no larger than it is drawn here; at its own size it is
   // decoded whole.
   SetPictureDrawnSize(FScrStretch || FFitted ? placed.size() : QSize());
+  // A picture that covers the surface at its own size is shown as it is, not copied to the back
+  // buffer and from there to the screen.
+  if (placed == surface && picture.size() == surface.size() && picture.format() == QImage::Format_RGB32 &&
+      box->Present(picture))
+    return;
   if (!picture.isNull()) {
     std::lock_guard lock(box->CanvasLock());
     QPainter painter(&box->BackCanvas());

@@ -309,10 +309,7 @@ TEST_F(ScreenAreaPageTest, APictureAfterAPageBlanksAndHidesThePageViewFirst) {
   Show("HTML", "http://teacher/page.htm");
   SetPicture(200, 100, kRed, kRed);
   bool blankedBeforeDrawing = false;
-  Page->OnBlank = [&] {
-    std::lock_guard lock(Area->DBufPaintBoxScreen->CanvasLock());
-    blankedBeforeDrawing = Near(Area->DBufPaintBoxScreen->BackCanvas().pixelColor(50, 50), kBlue);
-  };
+  Page->OnBlank = [&] { blankedBeforeDrawing = Near(Shown({50, 50}), kBlue); };
   Show("SCR", "");
   EXPECT_TRUE(blankedBeforeDrawing);
   EXPECT_EQ(Page->Location, "about:blank");
@@ -375,6 +372,17 @@ TEST(DBufPaintBoxTest, FlipCopiesTheBackBufferUnlessAnotherThreadHoldsIt) {
   holder.join();
   box.Flip();
   EXPECT_TRUE(Near(shown(), kBlue));
+
+  // A presented image is shown as it is; the back buffer drawn after it is shown at the next flip.
+  QImage shared = MakeImage(50, 40, kGreen, kGreen);
+  EXPECT_FALSE(box.Present(MakeImage(20, 40, kRed)));
+  EXPECT_TRUE(box.Present(shared));
+  EXPECT_TRUE(Near(shown(), kGreen));
+  paint(kRed);
+  EXPECT_TRUE(Near(shown(), kGreen));
+  box.Flip();
+  EXPECT_TRUE(Near(shown(), kRed));
+  EXPECT_TRUE(Near(shared.pixelColor(10, 10), kGreen)) << "the presented image is never drawn on";
 
   box.SetAutoFlip(true);
   paint(kYellow);
