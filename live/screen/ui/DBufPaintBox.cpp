@@ -35,6 +35,7 @@ void TDBufPaintBox::Loaded() {
   std::lock_guard lock(FCanvasLock);
   FBackBuffer = QImage();
   FBackDrawn = true;
+  FPresented = false;
   GrowImage(FBackBuffer, size(), FInitColor);
   if (!FBackBuffer.isNull()) FBackBuffer.fill(FInitColor);
 }
@@ -62,8 +63,23 @@ bool TDBufPaintBox::Present(const QImage& image) {
   if (!lock.owns_lock() || image.size() != size()) return false;
   FFront = image;
   FBackDrawn = false;
+  FPresented = true;
   update();
   return true;
+}
+
+QImage& TDBufPaintBox::BackCanvas() {
+  CatchUpBack();
+  FBackDrawn = true;
+  return FBackBuffer;
+}
+
+void TDBufPaintBox::CatchUpBack() {
+  if (!FPresented) return;
+  FPresented = false;
+  QPainter painter(&FBackBuffer);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(0, 0, FFront);
 }
 
 void TDBufPaintBox::Flip() {
@@ -80,6 +96,7 @@ void TDBufPaintBox::paintEvent(QPaintEvent*) {
 void TDBufPaintBox::resizeEvent(QResizeEvent* event) {
   {
     std::lock_guard lock(FCanvasLock);
+    CatchUpBack();
     GrowImage(FBackBuffer, size(), FInitColor);
     FBackDrawn = true;
   }

@@ -373,15 +373,21 @@ TEST(DBufPaintBoxTest, FlipCopiesTheBackBufferUnlessAnotherThreadHoldsIt) {
   box.Flip();
   EXPECT_TRUE(Near(shown(), kBlue));
 
-  // A presented image is shown as it is; the back buffer drawn after it is shown at the next flip.
-  QImage shared = MakeImage(50, 40, kGreen, kGreen);
+  // A presented image is shown as it is, and is what the back buffer holds when next asked for.
+  QImage shared = MakeImage(50, 40, kGreen, kRed);
   EXPECT_FALSE(box.Present(MakeImage(20, 40, kRed)));
   EXPECT_TRUE(box.Present(shared));
   EXPECT_TRUE(Near(shown(), kGreen));
-  paint(kRed);
+  {
+    std::lock_guard lock(box.CanvasLock());
+    EXPECT_TRUE(Near(box.BackCanvas().pixelColor(2, 2), kRed));
+    EXPECT_TRUE(Near(box.BackCanvas().pixelColor(40, 30), kGreen));
+    QPainter(&box.BackCanvas()).fillRect(0, 0, 20, 20, kBlue);  // a part of it drawn again
+  }
   EXPECT_TRUE(Near(shown(), kGreen));
   box.Flip();
-  EXPECT_TRUE(Near(shown(), kRed));
+  EXPECT_TRUE(Near(shown(), kBlue));
+  EXPECT_TRUE(Near(box.grab().toImage().pixelColor(40, 30), kGreen));
   EXPECT_TRUE(Near(shared.pixelColor(10, 10), kGreen)) << "the presented image is never drawn on";
 
   box.SetAutoFlip(true);
