@@ -1,8 +1,9 @@
 // The same JPEG screen frames (a 1920 x 1080 desktop, ten a second, in 1400-byte datagrams) received
 // on loopback multicast by ours and by a GStreamer pipeline a user could pick instead:
 //   ours       the multicast client, the intake, the viewer's frame handler, the copy out of the
-//              resource list and the decode into the screen picture (the viewer then draws it on its
-//              next 100 ms timer step, which is not counted here);
+//              resource list and the decode into the screen picture, at the scale that covers the
+//              size lecture watch's default window shows it at (the drawing that follows on the UI
+//              thread is not counted here);
 //   GStreamer  udpsrc ! rtpjpegdepay ! jpegdec ! fakesink, fed RTP/JPEG by a GStreamer sender.
 // Each receiver runs in its own process; the figure is the CPU it spends per frame (user and system,
 // all its threads, from the moment it listens to the last frame), the counters the latency from the
@@ -55,6 +56,9 @@ constexpr int Frames = 60;
 constexpr auto FrameInterval = std::chrono::milliseconds(100);
 constexpr size_t Payload = 1400;
 constexpr int Width = 1920, Height = 1080;
+// The screen area of lecture watch's default window (its place as `ui where DBufPaintBoxScreen`
+// prints it): a 1920 x 1080 picture is shown there shrunk to 692 x 389.
+constexpr QSize ViewerScreenArea(692, 640);
 
 const tovik::TPictureBytes& Jpeg() {
   static const tovik::TPictureBytes bytes = tovik::test::EncodeJpeg(tovik::bench::Desktop(), 85);
@@ -200,6 +204,8 @@ double OwnCpuSeconds() {
 int ReceiveOurs() {
   tovik::CreateScreenResources(nullptr);
   tovik::MulticastMode = true;
+  // What the viewer's screen area asks of the live decoders once it has drawn the first picture.
+  tovik::SetPictureDrawnSize(QSize(Width, Height).scaled(ViewerScreenArea, Qt::KeepAspectRatio));
   std::atomic<int64_t> lastArrival{0};
   std::mutex lock;
   std::condition_variable arrived;
@@ -213,7 +219,7 @@ int ReceiveOurs() {
       std::lock_guard list(tovik::ResourceListLock);
       picture = tovik::ResourceList[tovik::ResourceList.Count() - 1].Buffer;
     }
-    bool shown = tovik::DecodePicture(picture.data(), picture.size());
+    bool shown = tovik::DecodePicture(picture.data(), picture.size(), nullptr, tovik::PictureDrawnSize());
     double us = double(Clock::now().time_since_epoch().count() - lastArrival.load()) / 1000.0;
     std::lock_guard guard(lock);
     if (shown) latencies.push_back(us);

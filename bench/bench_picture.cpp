@@ -96,13 +96,14 @@ BENCHMARK(BM_DecodeAndDrawCompressed)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_DecodeAndDrawStretched)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A multicast frame handed to the frame handler, taken as the newest entry the way the live step
-// takes it, decoded, posted, and drawn when the UI thread delivers WM_SHOWRESOURCE. With a size, the
-// screen is stretched into an area of that size, and the picture decoded no larger than drawn.
-void FrameHandlerToShown(benchmark::State& state, QSize stretchedInto) {
+// takes it, decoded, posted, and drawn when the UI thread delivers WM_SHOWRESOURCE, in a screen area
+// of the given size (stretched over it or not). The picture is decoded no larger than it was drawn
+// the frame before.
+void FrameHandlerToShown(benchmark::State& state, QSize areaSize, bool stretch) {
   TScreenArea& area = Area();
   const QSize before = area.size();
-  area.FScrStretch = !stretchedInto.isEmpty();
-  if (area.FScrStretch) area.resize(stretchedInto);
+  area.FScrStretch = stretch;
+  area.resize(areaSize);
   MulticastMode = true;
   test::TPictureBytes frame = {0, 0, 0, 0};
   frame.insert(frame.end(), Plain().begin(), Plain().end());
@@ -126,14 +127,21 @@ void FrameHandlerToShown(benchmark::State& state, QSize stretchedInto) {
   SetPictureDrawnSize({});
   state.SetLabel("floor=BM_BareLibjpegDecode");
 }
+// Drawn at its own size, in an area with room for it.
 void BM_FrameHandlerToShown(benchmark::State& state) {
-  FrameHandlerToShown(state, {});
+  FrameHandlerToShown(state, {1940, 1100}, false);
 }
-// The 1920 x 1080 picture stretched into a 960 x 540 screen area: decoded at half its size.
+// In the screen area of lecture watch's default window (692 x 640): shrunk to 692 x 389 with its
+// aspect kept, so decoded at half its size.
+void BM_FrameHandlerToShownFitted(benchmark::State& state) {
+  FrameHandlerToShown(state, {692, 640}, false);
+}
+// Stretched into a 960 x 540 screen area: decoded at half its size.
 void BM_FrameHandlerToShownHalf(benchmark::State& state) {
-  FrameHandlerToShown(state, {960, 540});
+  FrameHandlerToShown(state, {960, 540}, true);
 }
 BENCHMARK(BM_FrameHandlerToShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameHandlerToShownFitted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameHandlerToShownHalf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -23,21 +23,38 @@ size_t TBufferCache::BlockSize(size_t size) {
 }
 
 TBytes TBufferCache::Get(size_t size) {
-  size_t rounded = std::bit_ceil(std::max<size_t>(size, size_t{1} << MinShift));
-  int shift = std::countr_zero(rounded);
-  if (shift > MaxShift) return TBytes(new uint8_t[size], TBufferReturn{this, Uncached});
-  auto cls = static_cast<uint8_t>(shift - MinShift);
-  TClass& c = FClasses[cls];
-  {
-    std::lock_guard lock(c.Lock);
-    if (!c.Free.empty()) {
-      uint8_t* block = c.Free.back();
-      c.Free.pop_back();
-      FCachedBytes.fetch_sub(rounded, std::memory_order_relaxed);
-      return TBytes(block, TBufferReturn{this, cls});
+  TBytes block;
+  Get(&size, 1, &block);
+  return block;
+}
+
+void TBufferCache::Get(const size_t* sizes, size_t count, TBytes* out) {
+  size_t i = 0;
+  while (i < count) {
+    const size_t rounded = std::bit_ceil(std::max<size_t>(sizes[i], size_t{1} << MinShift));
+    const int shift = std::countr_zero(rounded);
+    if (shift > MaxShift) {
+      out[i] = TBytes(new uint8_t[sizes[i]], TBufferReturn{this, Uncached});
+      ++i;
+      continue;
     }
+    // The run of requests of this class.
+    size_t end = i + 1;
+    while (end < count && std::bit_ceil(std::max<size_t>(sizes[end], size_t{1} << MinShift)) == rounded)
+      ++end;
+    const auto cls = static_cast<uint8_t>(shift - MinShift);
+    TClass& c = FClasses[cls];
+    size_t taken = 0;
+    {
+      std::lock_guard lock(c.Lock);
+      for (; i < end && !c.Free.empty(); ++i, ++taken) {
+        out[i] = TBytes(c.Free.back(), TBufferReturn{this, cls});
+        c.Free.pop_back();
+      }
+    }
+    FCachedBytes.fetch_sub(taken * rounded, std::memory_order_relaxed);
+    for (; i < end; ++i) out[i] = TBytes(new uint8_t[rounded], TBufferReturn{this, cls});
   }
-  return TBytes(new uint8_t[rounded], TBufferReturn{this, cls});
 }
 
 void TBufferCache::Put(uint8_t* block, uint8_t cls) noexcept {

@@ -34,6 +34,10 @@ class TBufferCache {
 
   // Never null, even for size 0; throws std::bad_alloc.
   TBytes Get(size_t size);
+  // A block for each of sizes[0 .. count), into out: blocks of one class come under one lock
+  // however many there are, as the datagrams of a socket read mostly share a size. Throws
+  // std::bad_alloc, leaving the blocks not yet given null.
+  void Get(const size_t* sizes, size_t count, TBytes* out);
   // The bytes a block for size really takes, which is what the intake's bounds count.
   static size_t BlockSize(size_t size);
 

@@ -68,37 +68,15 @@ int32_t TUnpack::Receive(const uint8_t* data, size_t size) {
   return ReceiveBatch(&datagram, 1) == 1 ? 0 : -1;
 }
 
-bool TUnpack::AddRecord(TPacketBatch& batch, const uint8_t* data, size_t size) {
-  if (!data || size < HeaderSize || size > MaxDatagramSize) return false;
-  int32_t count;
-  uint32_t index, id;
-  if (!ParseHeader(data, count, index, id)) return false;
-  if (id == 0 || count < 0 || count > TTdDealPack::MaxPacketCount || index >= TTdDealPack::MaxPacketCount)
-    return false;
-  TPacketRecord record;
-  record.FrameId = id;
-  record.PacketIndex = index;
-  record.PacketCount = count;
-  record.PayloadSize = static_cast<int32_t>(size - HeaderSize);
-  const int64_t held = HeldBytes(record);
-  if (FGauge.InputBytes.fetch_add(held, std::memory_order_relaxed) + held > FLimits.MaxQueuedBytes) {
-    FGauge.InputBytes.fetch_sub(held, std::memory_order_relaxed);
-    return false;
-  }
-  try {
-    record.Payload = FBuffers.Get(static_cast<size_t>(record.PayloadSize));
-    if (record.PayloadSize > 0) std::memcpy(record.Payload.get(), data + HeaderSize, size - HeaderSize);
-    batch.Packets.push_back(std::move(record));
-  } catch (const std::bad_alloc&) {
-    FGauge.InputBytes.fetch_sub(held, std::memory_order_relaxed);
-    return false;
-  }
-  batch.Held += held;
-  return true;
+size_t TUnpack::ReceiveBatch(const lecture::RDatagram* datagrams, size_t count) {
+  if (!datagrams) return 0;
+  size_t accepted = 0;
+  for (size_t from = 0; from < count; from += ChunkSize)
+    accepted += ReceiveChunk(datagrams + from, std::min(ChunkSize, count - from));
+  return accepted;
 }
 
-size_t TUnpack::ReceiveBatch(const lecture::RDatagram* datagrams, size_t count) {
-  if (!datagrams || count == 0) return 0;
+size_t TUnpack::ReceiveChunk(const lecture::RDatagram* datagrams, size_t count) {
   std::unique_ptr<TPacketBatch> batch;
   try {
     batch = std::make_unique<TPacketBatch>();
@@ -107,9 +85,64 @@ size_t TUnpack::ReceiveBatch(const lecture::RDatagram* datagrams, size_t count) 
     FGauge.Counters.Rejected.fetch_add(count, std::memory_order_relaxed);
     return 0;
   }
-  for (size_t i = 0; i < count; ++i)
-    if (!AddRecord(*batch, datagrams[i].Data, datagrams[i].Size))
-      FGauge.Counters.Rejected.fetch_add(1, std::memory_order_relaxed);
+  // Every header first: what is refused costs no block, and the rest is counted against the
+  // bound and given its blocks once for the whole read rather than once a datagram.
+  const uint8_t* payloads[ChunkSize];
+  size_t sizes[ChunkSize];
+  uint64_t rejected = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* data = datagrams[i].Data;
+    const size_t size = datagrams[i].Size;
+    int32_t packetCount;
+    uint32_t index, id;
+    if (!data || size < HeaderSize || size > MaxDatagramSize || !ParseHeader(data, packetCount, index, id) ||
+        id == 0 || packetCount < 0 || packetCount > TTdDealPack::MaxPacketCount ||
+        index >= TTdDealPack::MaxPacketCount) {
+      ++rejected;
+      continue;
+    }
+    TPacketRecord& record = batch->Packets.emplace_back();
+    record.FrameId = id;
+    record.PacketIndex = index;
+    record.PacketCount = packetCount;
+    record.PayloadSize = static_cast<int32_t>(size - HeaderSize);
+    payloads[batch->Packets.size() - 1] = data + HeaderSize;
+    sizes[batch->Packets.size() - 1] = size - HeaderSize;
+    batch->Held += HeldBytes(record);
+  }
+  const int64_t before = FGauge.InputBytes.fetch_add(batch->Held, std::memory_order_relaxed);
+  if (before + batch->Held > FLimits.MaxQueuedBytes) {
+    const size_t all = batch->Packets.size();
+    FGauge.InputBytes.fetch_sub(KeepWhatFits(*batch, before), std::memory_order_relaxed);
+    rejected += all - batch->Packets.size();
+  }
+  const size_t kept = batch->Packets.size();
+  TBytes blocks[ChunkSize];
+  try {
+    FBuffers.Get(sizes, kept, blocks);
+  } catch (const std::bad_alloc&) {
+    // The datagrams without a block are lost; those that got one go on.
+  }
+  size_t filled = 0;
+  int64_t unheld = 0;
+  for (size_t i = 0; i < kept; ++i) {
+    TPacketRecord& record = batch->Packets[i];
+    if (!blocks[i]) {
+      unheld += HeldBytes(record);
+      continue;
+    }
+    if (sizes[i] > 0) std::memcpy(blocks[i].get(), payloads[i], sizes[i]);
+    record.Payload = std::move(blocks[i]);
+    if (filled != i) batch->Packets[filled] = std::move(record);
+    ++filled;
+  }
+  if (filled != kept) {
+    batch->Packets.resize(filled);
+    batch->Held -= unheld;
+    FGauge.InputBytes.fetch_sub(unheld, std::memory_order_relaxed);
+    rejected += kept - filled;
+  }
+  if (rejected) FGauge.Counters.Rejected.fetch_add(rejected, std::memory_order_relaxed);
   const size_t accepted = batch->Packets.size();
   if (accepted == 0) return 0;
   const int64_t held = batch->Held;
@@ -125,6 +158,18 @@ size_t TUnpack::ReceiveBatch(const lecture::RDatagram* datagrams, size_t count) 
   FGauge.Counters.Accepted.fetch_add(accepted, std::memory_order_relaxed);
   FSemaphore.release();
   return accepted;
+}
+
+int64_t TUnpack::KeepWhatFits(TPacketBatch& batch, int64_t before) {
+  // Reserving the whole read passed the bound: the datagrams that still fit, in their order, stay.
+  int64_t room = FLimits.MaxQueuedBytes - before, kept = 0;
+  size_t keep = 0;
+  while (keep < batch.Packets.size() && kept + HeldBytes(batch.Packets[keep]) <= room)
+    kept += HeldBytes(batch.Packets[keep++]);
+  const int64_t dropped = batch.Held - kept;
+  batch.Packets.resize(keep);
+  batch.Held = kept;
+  return dropped;
 }
 
 }  // namespace tovik

@@ -62,8 +62,12 @@ class TUnpack {
   const TTdDealPack& DealPack() const { return *FDealPack; }
 
  private:
-  // Adds the record of one datagram, its payload copied, to batch; false when it is refused.
-  bool AddRecord(TPacketBatch& batch, const uint8_t* data, size_t size);
+  // Datagrams handed over as one batch record; at most ChunkSize.
+  static constexpr size_t ChunkSize = 64;
+  size_t ReceiveChunk(const lecture::RDatagram* datagrams, size_t count);
+  // Keeps the first records of batch that fit under the bound on queued bytes, given that
+  // reserving all of them found before bytes already queued; returns what the dropped ones held.
+  int64_t KeepWhatFits(TPacketBatch& batch, int64_t before);
 
   TIntakeGauge FGauge;
   const TIntakeLimits FLimits;

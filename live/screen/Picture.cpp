@@ -11,10 +11,12 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "live/screen/global.h"
 
@@ -53,13 +55,47 @@ bool SizeAllowed(std::int64_t width, std::int64_t height) {
          width * height <= MaxPicturePixels;
 }
 
+// The pictures of a live stream mostly share one size, and a fresh image of a screen costs a page
+// fault for every 4 KiB of it on first touch: pictures that nobody holds any longer (not the screen,
+// not the look-back history) are decoded into again. The pool holds at most two.
+std::mutex RecycledLock;
+std::array<QImage, 2> Recycled;
+std::size_t RecycledNext = 0;
+
+QImage TakeRecycled(QSize size, QImage::Format format) {
+  std::lock_guard lock(RecycledLock);
+  for (QImage& image : Recycled) {
+    const bool fits = image.size() == size && image.format() == format;
+    if (fits && image.isDetached()) return std::exchange(image, QImage());
+  }
+  return QImage();
+}
+
+void Recycle(QImage image) {
+  if (image.isNull()) return;
+  std::lock_guard lock(RecycledLock);
+  for (QImage& slot : Recycled)
+    if (slot.isNull()) {
+      slot = std::move(image);
+      return;
+    }
+  Recycled[RecycledNext] = std::move(image);
+  RecycledNext = (RecycledNext + 1) % Recycled.size();
+}
+
 // Allocation happens in its own frame so that a later jump skips no C++ object.
 bool AllocateImage(QImage& image, int width, int height, QImage::Format format) {
-  image = QImage(width, height, format);
+  image = TakeRecycled(QSize(width, height), format);
+  if (image.isNull()) image = QImage(width, height, format);
   return !image.isNull();
 }
 
 std::atomic<std::uint32_t> DrawnSize{0};  // width << 16 | height; 0: a picture's own size
+
+// Where an image decoded smaller than its picture keeps the picture's own size.
+QString SourceSizeKey() {
+  return QStringLiteral("SourceSize");
+}
 
 bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, QImage& image, QSize drawn) {
   jpeg_decompress_struct cinfo;
@@ -102,8 +138,13 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, QImage& image, Q
       rows[count] = bits + (cinfo.output_scanline + count) * stride;
     jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count));
   }
+  const QSize source(int(cinfo.image_width), int(cinfo.image_height));
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  // A recycled image may still carry the size of the picture it held.
+  image.setText(SourceSizeKey(), source == image.size()
+                                     ? QString()
+                                     : QStringLiteral("%1x%2").arg(source.width()).arg(source.height()));
   if (cmyk) {
     // Adobe writes CMYK inverted: each channel already holds 255 - ink.
     for (int y = 0; y < image.height(); ++y) {
@@ -173,6 +214,17 @@ void SetPictureDrawnSize(QSize drawn) {
 QSize PictureDrawnSize() {
   const std::uint32_t v = DrawnSize;
   return v == 0 ? QSize() : QSize(int(v >> 16), int(v & 0xFFFF));
+}
+
+QSize PictureSourceSize(const QImage& image) {
+  const QString text = image.text(SourceSizeKey());
+  const qsizetype x = text.indexOf(u'x');
+  if (x > 0) {
+    bool wide = false, high = false;
+    const QSize source(text.left(x).toInt(&wide), text.mid(x + 1).toInt(&high));
+    if (wide && high && source.width() >= image.width() && source.height() >= image.height()) return source;
+  }
+  return image.size();
 }
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, QImage& image, QSize drawn) {
@@ -263,8 +315,11 @@ bool DecodePicture(const std::uint8_t* data, std::size_t size, const ROverlay* o
   const bool withOverlay = overlay && !overlay->Graphic.isNull();
   if (!DecodeJpeg(data, size, picture, withOverlay ? QSize() : drawn)) return false;
   if (overlay) DrawOverlay(picture, *overlay);
-  std::lock_guard lock(PictureLock);
-  ScreenPicture = std::move(picture);
+  {
+    std::lock_guard lock(PictureLock);
+    std::swap(ScreenPicture, picture);
+  }
+  Recycle(std::move(picture));
   return true;
 }
 

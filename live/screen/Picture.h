@@ -34,8 +34,14 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, QImage& image, QSize
 // The scale denominator (1, 2, 4 or 8) that DecodeJpeg uses for a picture of size shown at drawn.
 int JpegScaleFor(QSize picture, QSize drawn);
 
-// The size the screen draws live pictures at when that is not their own (a stretched screen);
-// empty when they are drawn at their own size. Set by the UI thread, read by the live decoders.
+// The size of the picture an image was decoded from: larger than the image when DecodeJpeg made it
+// smaller than the picture, else the image's own size. Whether a picture fits the screen, and where
+// it goes, is decided by this size, whatever size it was decoded at.
+QSize PictureSourceSize(const QImage& image);
+
+// The size the screen draws live pictures at when that is not their own (stretched over the area,
+// or shrunk to fit it); empty when they are drawn at their own size. Set by the UI thread, read by
+// the live decoders.
 void SetPictureDrawnSize(QSize drawn);
 QSize PictureDrawnSize();
 // Decodes a JPEG or a PNG file, told apart by their signatures (PNG keeps its alpha channel).

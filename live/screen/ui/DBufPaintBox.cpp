@@ -34,6 +34,8 @@ void TDBufPaintBox::SetAutoFlip(bool value) {
 void TDBufPaintBox::Loaded() {
   std::lock_guard lock(FCanvasLock);
   FBackBuffer = QImage();
+  FBackDrawn = true;
+  FPresented = false;
   GrowImage(FBackBuffer, size(), FInitColor);
   if (!FBackBuffer.isNull()) FBackBuffer.fill(FInitColor);
 }
@@ -42,6 +44,8 @@ bool TDBufPaintBox::CopyToFront() {
   std::unique_lock lock(FCanvasLock, std::try_to_lock);
   if (!lock.owns_lock()) return false;
   QRect client(QPoint(0, 0), size());
+  // A paint with AutoFlip after a flip would copy the same pixels again.
+  if (!FBackDrawn && FFront.size() == size()) return true;
   if (FFront.size() != size()) {
     FFront = QImage(size(), QImage::Format_RGB32);
     if (FFront.isNull()) return true;
@@ -50,7 +54,32 @@ bool TDBufPaintBox::CopyToFront() {
   QPainter painter(&FFront);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(client, FBackBuffer, client);
+  FBackDrawn = false;
   return true;
+}
+
+bool TDBufPaintBox::Present(const QImage& image) {
+  std::unique_lock lock(FCanvasLock, std::try_to_lock);
+  if (!lock.owns_lock() || image.size() != size()) return false;
+  FFront = image;
+  FBackDrawn = false;
+  FPresented = true;
+  update();
+  return true;
+}
+
+QImage& TDBufPaintBox::BackCanvas() {
+  CatchUpBack();
+  FBackDrawn = true;
+  return FBackBuffer;
+}
+
+void TDBufPaintBox::CatchUpBack() {
+  if (!FPresented) return;
+  FPresented = false;
+  QPainter painter(&FBackBuffer);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(0, 0, FFront);
 }
 
 void TDBufPaintBox::Flip() {
@@ -67,7 +96,9 @@ void TDBufPaintBox::paintEvent(QPaintEvent*) {
 void TDBufPaintBox::resizeEvent(QResizeEvent* event) {
   {
     std::lock_guard lock(FCanvasLock);
+    CatchUpBack();
     GrowImage(FBackBuffer, size(), FInitColor);
+    FBackDrawn = true;
   }
   QWidget::resizeEvent(event);
   if (OnResize) OnResize();

@@ -25,7 +25,7 @@ class TDBufPaintBox : public QWidget {
 
   // The off-screen image. It is at least as large as the control and never shrinks. Draw on it
   // while holding CanvasLock().
-  QImage& BackCanvas() { return FBackBuffer; }
+  QImage& BackCanvas();
   std::mutex& CanvasLock() { return FCanvasLock; }
 
   // Sizes the back buffer to the control and fills it with InitColor; done once the form is built.
@@ -33,6 +33,11 @@ class TDBufPaintBox : public QWidget {
   // Copies the back buffer to the screen, unless another thread holds the canvas: then this flip is
   // skipped rather than waited for.
   void Flip();
+  // Puts image, of the control's size, on the screen as drawing it on the back buffer and flipping
+  // would, but without a copy: the screen shares the image itself, and the back buffer is given it
+  // only when it is asked for next. False, with nothing done, when the image has another size or
+  // another thread holds the canvas.
+  bool Present(const QImage& image);
 
   std::function<void()> OnPaint;
   std::function<void()> OnResize;
@@ -43,9 +48,13 @@ class TDBufPaintBox : public QWidget {
 
  private:
   bool CopyToFront();
+  // Copies a presented image into the back buffer, which has not had it yet; under the canvas lock.
+  void CatchUpBack();
 
   QImage FBackBuffer;
-  QImage FFront;  // what the control shows
+  QImage FFront;            // what the control shows
+  bool FBackDrawn = true;   // the back buffer may hold what the control does not show yet
+  bool FPresented = false;  // the control shows an image the back buffer does not hold yet
   std::mutex FCanvasLock;
   bool FAutoFlip = false;
   QColor FInitColor = Qt::white;

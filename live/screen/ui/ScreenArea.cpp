@@ -100,37 +100,49 @@ void TScreenArea::ShowPicture() {
   }
   if (ChoosePicture) picture = ChoosePicture(picture);
   TDBufPaintBox* box = DBufPaintBoxScreen;
-  // The live decoders make the next picture no larger than it is drawn stretched. A fitted picture
-  // is decoded whole: whether it needs fitting is read from its own size.
-  SetPictureDrawnSize(FScrStretch ? box->size() : QSize());
-  FShownSize = picture.size();
+  // A live picture may have been decoded smaller than it is, to the size it was drawn at last:
+  // whether it fits, and where it goes, is decided by the size the teacher's screen had.
+  const QSize source = PictureSourceSize(picture);
+  FShownSize = source;
   // A picture larger than the area is shown whole, shrunk with its aspect kept, rather than cut off
   // at its top left corner with scroll bars: a teacher's slide is meant to be seen whole.
-  FFitted = !FScrStretch && !picture.isNull() && TooLarge(picture.size());
+  FFitted = !FScrStretch && !picture.isNull() && TooLarge(source);
   if (FScrStretch || FFitted) {
     ScrollBoxScreen->SetAlignClient(true);
   } else {
     ScrollBoxScreen->SetAlignClient(false);
     if (!picture.isNull()) {
-      if (box->size() != picture.size()) box->resize(picture.size());
-      if (ScrollBoxScreen->HorzRange() != picture.width()) ScrollBoxScreen->SetHorzRange(picture.width());
-      if (ScrollBoxScreen->VertRange() != picture.height()) ScrollBoxScreen->SetVertRange(picture.height());
+      if (box->size() != source) box->resize(source);
+      if (ScrollBoxScreen->HorzRange() != source.width()) ScrollBoxScreen->SetHorzRange(source.width());
+      if (ScrollBoxScreen->VertRange() != source.height()) ScrollBoxScreen->SetVertRange(source.height());
     }
   }
+  const QRect surface(QPoint(0, 0), box->size());
+  QRect placed(QPoint(0, 0), source);
+  if (FScrStretch) {
+    placed = surface;
+  } else if (FFitted) {
+    placed.setSize(source.scaled(surface.size(), Qt::KeepAspectRatio));
+    placed.moveCenter(surface.center());
+  }
+  // The live decoders make the next picture no larger than it is drawn here; at its own size it is
+  // decoded whole.
+  SetPictureDrawnSize(FScrStretch || FFitted ? placed.size() : QSize());
+  // A picture that covers the surface at its own size is shown as it is, not copied to the back
+  // buffer and from there to the screen.
+  if (placed == surface && picture.size() == surface.size() && picture.format() == QImage::Format_RGB32 &&
+      box->Present(picture))
+    return;
   if (!picture.isNull()) {
     std::lock_guard lock(box->CanvasLock());
     QPainter painter(&box->BackCanvas());
-    const QRect surface(QPoint(0, 0), box->size());
-    if (FScrStretch) {
-      painter.drawImage(surface, picture);
-    } else if (FFitted) {
-      QRect placed(QPoint(0, 0), picture.size().scaled(surface.size(), Qt::KeepAspectRatio));
-      placed.moveCenter(surface.center());
+    if (FFitted)
       for (const QRect& part : QRegion(surface).subtracted(placed)) painter.fillRect(part, Qt::black);
-      painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawImage(placed, picture);
+    if (placed.size() == picture.size()) {
+      painter.drawImage(placed.topLeft(), picture);
     } else {
-      painter.drawImage(0, 0, picture);
+      if (!FScrStretch) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(placed, picture);
     }
   }
   box->Flip();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "live/intake/BufferCache.h"
 
 namespace tovik {
@@ -23,6 +26,30 @@ TEST(BufferCache, ReusesFreedBlocksOfTheSameClassUpToTheBound) {
   again.reset();
   other.reset();  // 4 + 8 KiB would pass the 8 KiB bound: this one is freed instead
   EXPECT_EQ(cache.CachedBytes(), 4096u);
+}
+
+TEST(BufferCache, ABatchOfRequestsTakesCachedBlocksOfEachClassThenFreshOnes) {
+  TBufferCache cache(1 << 20);
+  std::vector<uint8_t*> cached;
+  {
+    TBytes a = cache.Get(1500), b = cache.Get(2000);  // 2 KiB class
+    cached = {a.get(), b.get()};
+  }
+  ASSERT_EQ(cache.CachedBytes(), 4096u);
+  const size_t sizes[] = {1400, 1400, 1400, 100, (size_t{64} << 20) + 1, 1368};
+  TBytes blocks[std::size(sizes)];
+  cache.Get(sizes, std::size(sizes), blocks);
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    ASSERT_NE(blocks[i].get(), nullptr);
+    blocks[i][sizes[i] - 1] = 1;  // the whole size is there
+  }
+  EXPECT_EQ(std::set<uint8_t*>({blocks[0].get(), blocks[1].get()}),
+            std::set<uint8_t*>(cached.begin(), cached.end()))
+      << "the run of 2 KiB requests takes both cached blocks";
+  EXPECT_EQ(cache.CachedBytes(), 0u);
+  for (TBytes& b : blocks) b.reset();
+  // Back to the cache: four 2 KiB blocks and one of 1 KiB; the huge one is freed.
+  EXPECT_EQ(cache.CachedBytes(), 4u * 2048 + 1024);
 }
 
 TEST(BufferCache, EmptyAndHugeRequests) {

@@ -290,6 +290,44 @@ TEST(Unpack, QueuedBytesBound) {
   EXPECT_EQ(unpack.Stats().FramesDiscarded, 1u);
 }
 
+TEST(Unpack, ABatchPassingTheQueuedBoundKeepsWhatFitsInItsOrder) {
+  // Three 1500-byte payloads (2 KiB blocks each) against room for two.
+  TIntakeLimits limits;
+  limits.MaxQueuedBytes = 5000;
+  TUnpack unpack(limits);
+  TCollector out;
+  out.Attach(unpack);
+  const std::vector<std::vector<uint8_t>> datagrams = {Datagram(1, 0, 1, std::string(1500, 'a')),
+                                                       Datagram(1, 0, 2, std::string(1500, 'b')),
+                                                       Datagram(1, 0, 3, std::string(1500, 'c'))};
+  std::vector<lecture::RDatagram> views;
+  for (const auto& d : datagrams) views.push_back({d.data(), d.size()});
+  EXPECT_EQ(unpack.ReceiveBatch(views.data(), views.size()), 2u);
+  unpack.WaitIdle();
+  EXPECT_EQ(out.Frames, (std::vector<std::string>{std::string(1500, 'a'), std::string(1500, 'b')}));
+  EXPECT_EQ(unpack.Stats().Rejected, 1u);
+  EXPECT_EQ(unpack.Stats().Accepted, 2u);
+}
+
+TEST(Unpack, ABatchLargerThanOneHandOverArrivesWholeAndInOrder) {
+  TUnpack unpack;
+  TCollector out;
+  out.Attach(unpack);
+  std::vector<std::vector<uint8_t>> datagrams;
+  std::vector<std::string> expected;
+  for (int id = 1; id <= 150; ++id) {
+    datagrams.push_back(Datagram(1, 0, id, std::to_string(id)));
+    expected.push_back(std::to_string(id));
+    if (id % 40 == 0) datagrams.push_back(RawDatagram("junk"));
+  }
+  std::vector<lecture::RDatagram> views;
+  for (const auto& d : datagrams) views.push_back({d.data(), d.size()});
+  EXPECT_EQ(unpack.ReceiveBatch(views.data(), views.size()), 150u);
+  unpack.WaitIdle();
+  EXPECT_EQ(out.Frames, expected);
+  EXPECT_EQ(unpack.Stats().Rejected, 3u);
+}
+
 TEST(Unpack, FailingHandlerDoesNotStopDelivery) {
   TUnpack unpack;
   std::vector<std::string> seen;

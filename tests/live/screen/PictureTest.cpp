@@ -211,9 +211,14 @@ TEST(PictureTest, APictureDrawnSmallerIsDecodedAtTheSmallestScaleThatCoversIt) {
   QImage image;
   ASSERT_TRUE(DecodeJpeg(jpeg.data(), jpeg.size(), image, {16, 12}));
   EXPECT_EQ(image.size(), QSize(16, 12));
+  EXPECT_EQ(PictureSourceSize(image), QSize(64, 48));  // what the screen places it by
   EXPECT_EQ(image.format(), QImage::Format_RGB32);
   EXPECT_TRUE(Near(image.pixelColor(0, 0), kYellow));
   EXPECT_TRUE(Near(image.pixelColor(10, 6), kBlue));
+
+  ASSERT_TRUE(DecodeJpeg(jpeg.data(), jpeg.size(), image, {33, 12}));
+  EXPECT_EQ(image.size(), QSize(64, 48));
+  EXPECT_EQ(PictureSourceSize(image), QSize(64, 48));
 
   // An overlay sits in the picture's own pixels: such a picture is decoded whole.
   ROverlay overlay;
@@ -223,6 +228,31 @@ TEST(PictureTest, APictureDrawnSmallerIsDecodedAtTheSmallestScaleThatCoversIt) {
   std::lock_guard lock(PictureLock);
   EXPECT_EQ(ScreenPicture.size(), QSize(64, 48));
   EXPECT_TRUE(Near(ScreenPicture.pixelColor(1, 1), kGreen));
+}
+
+// The screen's earlier pictures are decoded into again once nobody holds them: each frame still
+// shows its own pixels and the size of its own picture, whatever the image held before.
+TEST(PictureTest, FramesDecodedIntoEarlierPicturesShowOnlyTheirOwn) {
+  const TPictureBytes blue = BluePicture(), red = EncodeJpeg(MakeImage(64, 48, kRed, kGreen));
+  struct {
+    const TPictureBytes& Jpeg;
+    QSize Drawn, Size;
+    QColor Corner, Middle;
+  } frames[] = {{blue, {}, {64, 48}, kYellow, kBlue},       {red, {}, {64, 48}, kGreen, kRed},
+                {blue, {16, 12}, {16, 12}, kYellow, kBlue}, {red, {16, 12}, {16, 12}, kGreen, kRed},
+                {blue, {}, {64, 48}, kYellow, kBlue},       {red, {}, {64, 48}, kGreen, kRed}};
+  QImage held;  // one frame held by someone else, as the look-back history does
+  for (const auto& f : frames) {
+    ASSERT_TRUE(DecodePicture(f.Jpeg.data(), f.Jpeg.size(), nullptr, f.Drawn));
+    std::lock_guard lock(PictureLock);
+    EXPECT_EQ(ScreenPicture.size(), f.Size);
+    EXPECT_EQ(PictureSourceSize(ScreenPicture), QSize(64, 48));
+    EXPECT_TRUE(Near(ScreenPicture.pixelColor(0, 0), f.Corner));
+    EXPECT_TRUE(Near(ScreenPicture.pixelColor(f.Size.width() - 1, f.Size.height() - 1), f.Middle));
+    if (held.isNull() && &f.Jpeg == &red) held = ScreenPicture;
+  }
+  EXPECT_TRUE(Near(held.pixelColor(0, 0), kGreen)) << "a picture still held is never decoded into";
+  EXPECT_TRUE(Near(held.pixelColor(40, 40), kRed));
 }
 
 }  // namespace

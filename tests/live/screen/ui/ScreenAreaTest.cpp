@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QScrollBar>
 #include <condition_variable>
 #include <thread>
@@ -129,6 +130,63 @@ TEST_F(ScreenAreaTest, APictureLargerThanTheAreaIsShownWholeWithItsAspectKept) {
   EXPECT_TRUE(Near(Shown({picture.center().x(), picture.top() - 5}), Qt::black));
 }
 
+// A live picture is decoded no larger than the screen draws it: fitted into the area, its next
+// frame comes smaller than the teacher's screen, and must still be placed and fitted by the screen's
+// own size, its edges drawn to the edges of its place.
+TEST_F(ScreenAreaTest, ALivePictureDecodedSmallerIsPlacedAndDrawnByItsOwnSize) {
+  Area->FScrStretch = false;
+  SetPictureDrawnSize({});
+  // Blue, a red strip down its right edge and a green one along its bottom, 40 pixels each.
+  QImage teacher = MakeImage(1000, 500, kBlue, kYellow);
+  QPainter(&teacher).fillRect(960, 0, 40, 500, kRed);
+  QPainter(&teacher).fillRect(0, 460, 960, 40, kGreen);
+  const TPictureBytes jpeg = EncodeJpeg(teacher);
+  const auto nextFrame = [&] {
+    ASSERT_TRUE(DecodePicture(jpeg.data(), jpeg.size(), nullptr, PictureDrawnSize()));
+  };
+  const auto expectDrawn = [&](QRect at) {
+    EXPECT_TRUE(Near(Shown(at.topLeft() + QPoint(1, 1)), kYellow));
+    EXPECT_TRUE(Near(Shown({at.center().x(), at.center().y() - 10}), kBlue));
+    EXPECT_TRUE(Near(Shown({at.right() - 2, at.center().y()}), kRed));
+    EXPECT_TRUE(Near(Shown({at.center().x() - 20, at.bottom() - 2}), kGreen));
+    EXPECT_TRUE(Near(Shown({at.left() + 2, at.bottom() - 2}), kGreen));
+  };
+
+  nextFrame();  // the first frame is decoded whole: nothing was drawn yet
+  Area->ShowResource();
+  const QSize room = Area->ScrollBoxScreen->maximumViewportSize();
+  const QRect fitted = [&] {
+    QRect r(QPoint(0, 0), QSize(1000, 500).scaled(room, Qt::KeepAspectRatio));
+    r.moveCenter(QRect(QPoint(0, 0), room).center());
+    return r;
+  }();
+  EXPECT_EQ(PictureDrawnSize(), fitted.size());
+
+  nextFrame();
+  {
+    std::lock_guard lock(PictureLock);
+    EXPECT_EQ(ScreenPicture.size(), QSize(500, 250));  // half, the smallest that covers the place
+    EXPECT_EQ(PictureSourceSize(ScreenPicture), QSize(1000, 500));
+  }
+  Area->ShowResource();
+  EXPECT_EQ(Area->DBufPaintBoxScreen->size(), room);
+  expectDrawn(fitted);
+  EXPECT_TRUE(Near(Shown({fitted.center().x(), fitted.top() - 4}), Qt::black));
+  EXPECT_TRUE(Near(Shown({fitted.center().x(), fitted.bottom() + 4}), Qt::black));
+
+  // Room for the screen's own size: the half-size picture is drawn at it until the next frame,
+  // which is decoded whole again.
+  Area->resize(1100, 700);
+  lecture::WaitFor([&] { return Area->DBufPaintBoxScreen->size() == QSize(1000, 500); });
+  EXPECT_EQ(Area->DBufPaintBoxScreen->size(), QSize(1000, 500));
+  EXPECT_EQ(Area->ScrollBoxScreen->HorzRange(), 1000);
+  expectDrawn({0, 0, 1000, 500});
+  EXPECT_EQ(PictureDrawnSize(), QSize());
+  nextFrame();
+  std::lock_guard lock(PictureLock);
+  EXPECT_EQ(ScreenPicture.size(), QSize(1000, 500));
+}
+
 TEST_F(ScreenAreaTest, AStretchedPictureIsRedrawnAtTheNewSizeWhenTheAreaResizes) {
   Area->FScrStretch = false;
   SetPicture(1024, 768);
@@ -251,10 +309,7 @@ TEST_F(ScreenAreaPageTest, APictureAfterAPageBlanksAndHidesThePageViewFirst) {
   Show("HTML", "http://teacher/page.htm");
   SetPicture(200, 100, kRed, kRed);
   bool blankedBeforeDrawing = false;
-  Page->OnBlank = [&] {
-    std::lock_guard lock(Area->DBufPaintBoxScreen->CanvasLock());
-    blankedBeforeDrawing = Near(Area->DBufPaintBoxScreen->BackCanvas().pixelColor(50, 50), kBlue);
-  };
+  Page->OnBlank = [&] { blankedBeforeDrawing = Near(Shown({50, 50}), kBlue); };
   Show("SCR", "");
   EXPECT_TRUE(blankedBeforeDrawing);
   EXPECT_EQ(Page->Location, "about:blank");
@@ -317,6 +372,23 @@ TEST(DBufPaintBoxTest, FlipCopiesTheBackBufferUnlessAnotherThreadHoldsIt) {
   holder.join();
   box.Flip();
   EXPECT_TRUE(Near(shown(), kBlue));
+
+  // A presented image is shown as it is, and is what the back buffer holds when next asked for.
+  QImage shared = MakeImage(50, 40, kGreen, kRed);
+  EXPECT_FALSE(box.Present(MakeImage(20, 40, kRed)));
+  EXPECT_TRUE(box.Present(shared));
+  EXPECT_TRUE(Near(shown(), kGreen));
+  {
+    std::lock_guard lock(box.CanvasLock());
+    EXPECT_TRUE(Near(box.BackCanvas().pixelColor(2, 2), kRed));
+    EXPECT_TRUE(Near(box.BackCanvas().pixelColor(40, 30), kGreen));
+    QPainter(&box.BackCanvas()).fillRect(0, 0, 20, 20, kBlue);  // a part of it drawn again
+  }
+  EXPECT_TRUE(Near(shown(), kGreen));
+  box.Flip();
+  EXPECT_TRUE(Near(shown(), kBlue));
+  EXPECT_TRUE(Near(box.grab().toImage().pixelColor(40, 30), kGreen));
+  EXPECT_TRUE(Near(shared.pixelColor(10, 10), kGreen)) << "the presented image is never drawn on";
 
   box.SetAutoFlip(true);
   paint(kYellow);
