@@ -111,7 +111,7 @@ int Demo(const std::vector<std::string>& args) {
   // The slides fill the screen area whatever its size.
   watch.Stretch = true;
   // What the last live demonstration recorded.
-  const fs::path recording = DemoCacheRoot() / "recording";
+  const fs::path recording = DemoRecordingFolder();
   if (a.Mode == "ondemand" && a.Recording) {
     watch.Media = (recording / "video.ts").string();
     watch.Index = (recording / tovik::TSessionRecorder::XmlIndexName).string();

@@ -38,6 +38,10 @@ fs::path DemoCacheRoot() {
   throw EDemoCache("neither XDG_CACHE_HOME nor HOME names a folder for the demonstration's content");
 }
 
+fs::path DemoRecordingFolder() {
+  return DemoCacheRoot().parent_path() / "demo-recording";
+}
+
 void SyncFile(const fs::path& path) {
   SyncPath(path, O_RDONLY);
 }

@@ -17,6 +17,9 @@ class EDemoCache : public std::runtime_error {
 // $XDG_CACHE_HOME/lecture/demo when XDG_CACHE_HOME is an absolute path, else $HOME/.cache/lecture/demo.
 // Throws EDemoCache when neither names a folder.
 std::filesystem::path DemoCacheRoot();
+// Where demo live keeps the lesson it broadcast, for demo ondemand --recording: beside the content's
+// root, not in it, as making or taking the content removes every other folder there.
+std::filesystem::path DemoRecordingFolder();
 
 class TDemoCache {
  public:

@@ -43,6 +43,25 @@ TEST(DemoCache, MakesTheContentOnceAndThenUsesIt) {
   EXPECT_EQ(Names(cache.Root()), std::vector<std::string>{"v1-abc"});
 }
 
+TEST(DemoCache, TakingTheContentLeavesTheLiveDemonstrationsRecording) {
+  // Another demonstration started while demo live recorded removed the recording under it.
+  test::TTempDir dir;
+  const char* before = std::getenv("XDG_CACHE_HOME");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  setenv("XDG_CACHE_HOME", dir.Path().c_str(), 1);
+  TDemoCache cache(DemoCacheRoot());
+  cache.Prepare("v1-abc", [](const fs::path& folder) { Put(folder / "lesson.kcw", "made"); });
+  Put(DemoRecordingFolder() / "pictures" / "0001.jpg", "picture");
+  cache.Prepare("v1-abc", [](const fs::path&) {});
+  cache.Prepare("v2-def", [](const fs::path& folder) { Put(folder / "lesson.kcw", "made"); });
+  EXPECT_TRUE(fs::exists(DemoRecordingFolder() / "pictures" / "0001.jpg"));
+  EXPECT_EQ(Names(cache.Root()), std::vector<std::string>{"v2-def"});
+  if (saved)
+    setenv("XDG_CACHE_HOME", saved->c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+}
+
 TEST(DemoCache, AMakeThatFailsHalfWayLeavesNothingALaterRunWouldTake) {
   test::TTempDir dir;
   TDemoCache cache(dir.Path());
