@@ -56,10 +56,14 @@ namespace {
 
 // Times between increments beyond this are pauses of the cast, not its rhythm.
 constexpr std::uint32_t kLongestPeriodMs = 10000;
-// The assumed delay is lowered by a millisecond every this many increments found at once, and
-// set again when a failure and the try after it bracket it: it settles where a few increments in a
-// hundred are asked for too early, and follows a cast that became quicker.
-constexpr std::uint32_t kLowerEvery = 16;
+// The assumed delay is lowered by a millisecond every this many increments found at once and
+// raised by kRaiseMs when one asked for at its due time is not there: it settles where about one
+// increment in twenty-five is asked for too early (at 30 frames a second about one failed request a
+// second), and follows a cast that became quicker or slower. A step rather than a jump to where the
+// increment was missing keeps a loaded machine (frames written late, a loader that woke late) from
+// pushing the delay ever further.
+constexpr std::uint32_t kLowerEvery = 12;
+constexpr std::uint32_t kRaiseMs = 2;
 // A frame this late is still waited for on the cast's rhythm.
 constexpr std::uint32_t kLateFrameMs = 500;
 constexpr std::uint32_t kMissBudget = 5;
@@ -227,10 +231,19 @@ std::uint32_t TIncrementFollower::Missed(std::uint32_t now) {
 
 std::uint32_t TIncrementFollower::MissedOnRhythm(std::uint32_t now, bool waitedForDue) {
   HeadTick = now;
-  // Asked for at its due time and not there: it comes later than that. Only the first failure
-  // moves the delay, so that one frame the teacher's machine wrote late does not delay the others.
-  const std::uint32_t failedAt = now - (FLastTime + FPeriod);
-  if (waitedForDue && FMissCount == 1 && Signed(failedAt - FDelay) >= 0) FDelay = failedAt + 1;
+  // Asked for at its due time and not there: it comes later than assumed. The delay goes up a step
+  // only, and only at the first failure, so that frames a loaded teacher's machine wrote late (or a
+  // loader that woke late) do not delay all the others.
+  if (waitedForDue && FMissCount == 1) {
+    if (FSettled) {
+      FDelay += kRaiseMs;
+    } else {
+      // While the delay was being lowered to find it: it lies beyond this try. Should no later try
+      // bracket it closely, the search ends here.
+      FDelay = now - (FLastTime + FPeriod) + kRaiseMs;
+      FSettled = true;
+    }
+  }
   // While the delay is being learnt the tries are evenly spaced, so that the first success
   // brackets it; later ones space out threefold, as the frame is late: four tries cover a frame
   // written four periods late.

@@ -105,7 +105,9 @@ class IncrementFollowerTest : public test::SessionTest {
            const std::function<void(const RLiveProgress&)>& check = {}) {
     const lecture::TTick end = Host.Clock.Now() + ms;
     while (static_cast<std::int32_t>(end - Host.Clock.Now()) > 0) {
-      Advance(follower.Step(Host.Clock.Now()) + kRequestMs);
+      // A loaded machine wakes the loader late now and then.
+      const std::uint32_t late = WakeLateMs ? (++FWakes * 2654435761u >> 16) % (WakeLateMs + 1) : 0;
+      Advance(follower.Step(Host.Clock.Now()) + kRequestMs + late);
       if (check) check(LiveProgress(Host.Clock.Now()));
     }
   }
@@ -120,6 +122,8 @@ class IncrementFollowerTest : public test::SessionTest {
   std::string Status() { return LiveStatusText(LiveProgress(Host.Clock.Now())); }
 
   TCastChannel* FCast = nullptr;
+  std::uint32_t WakeLateMs = 0;
+  std::uint32_t FWakes = 0;
 };
 
 TEST(LiveStatusText, SaysLiveWithinASecondAndHowFarBehindOtherwise) {
@@ -138,17 +142,23 @@ TEST(LiveStatusText, SaysLiveWithinASecondAndHowFarBehindOtherwise) {
 
 TEST_F(IncrementFollowerTest, KeepsWithinTwoFramesOfACastAskingForAMissingFileRarely) {
   // A frame written late now and then must not leave the viewer behind for the frames after it.
+  // Nor may a loaded machine, which writes frames late often and wakes the loader late, make the
+  // follower assume ever longer delays.
   struct {
     std::uint32_t Fps, JitterMs;
     std::int32_t LateEvery;
-  } cases[] = {{2, 0, 0},  {10, 0, 0},  {10, 40, 0}, {20, 15, 0},
-               {30, 0, 0}, {30, 15, 0}, {30, 25, 0}, {30, 10, 45}};
+    std::uint32_t LateMs, WakeLateMs;
+  } cases[] = {{2, 0, 0, 0, 0},     {10, 0, 0, 0, 0},   {10, 40, 0, 0, 0}, {20, 15, 0, 0, 0},
+               {30, 0, 0, 0, 0},    {30, 15, 0, 0, 0},  {30, 25, 0, 0, 0}, {30, 10, 45, 150, 0},
+               {30, 10, 15, 30, 15}, {10, 20, 10, 60, 20}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.Fps << " fps, jitter " << c.JitterMs << " ms, late " << c.LateEvery);
+    SCOPED_TRACE(testing::Message() << c.Fps << " fps, jitter " << c.JitterMs << " ms, late " << c.LateEvery
+                                    << " by " << c.LateMs << ", wakes late " << c.WakeLateMs);
     TCastChannel cast(Host.Clock, c.Fps, 100);
     cast.JitterMs = c.JitterMs;
     cast.LateEvery = c.LateEvery;
-    cast.LateMs = 150;
+    cast.LateMs = c.LateMs;
+    WakeLateMs = c.WakeLateMs;
     FCast = &cast;
     Advance(2000);
     auto follower = Follow(cast);
@@ -164,9 +174,10 @@ TEST_F(IncrementFollowerTest, KeepsWithinTwoFramesOfACastAskingForAMissingFileRa
       worstMs = std::max(worstMs, p.BehindMs);
     });
     const std::size_t failed = cast.FailedRequests() - failedBefore;
-    std::cout << c.Fps << " fps, jitter " << c.JitterMs << " ms, late every " << c.LateEvery << ": at most "
-              << worst << " frames behind (more than 2 in " << behindSteps << " of " << steps
-              << " requests), " << failed << " failed requests in 20 s\n";
+    std::cout << c.Fps << " fps, jitter " << c.JitterMs << " ms, late every " << c.LateEvery << " by "
+              << c.LateMs << ", wakes late " << c.WakeLateMs << ": at most " << worst
+              << " frames behind (more than 2 in " << behindSteps << " of " << steps << " requests), "
+              << failed << " failed requests in 20 s\n";
     // Only the frames that waited for a late one come in a burst.
     EXPECT_LE(behindSteps, c.LateEvery ? steps / 20 : 0);
     EXPECT_LT(worstMs, 1000u);
