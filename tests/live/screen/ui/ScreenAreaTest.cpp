@@ -62,7 +62,20 @@ class ScreenAreaTest : public ::testing::Test {
     Area.reset();
   }
   QColor Shown(QPoint at) { return Area->DBufPaintBoxScreen->grab().toImage().pixelColor(at); }
+  // The area inside a window, as in the viewer, so that its size changes at once: the size of a
+  // window of its own is agreed with the window manager, which on a loaded X server may answer an
+  // earlier request after a later one.
+  void PutInWindow() {
+    Window = std::make_unique<QWidget>();
+    Window->resize(1200, 800);
+    Area->setParent(Window.get());
+    Area->move(0, 0);
+    Area->show();
+    Window->show();
+    QApplication::processEvents();
+  }
 
+  std::unique_ptr<QWidget> Window;  // destroyed after the area it holds
   std::unique_ptr<TScreenArea> Area;
 };
 
@@ -91,6 +104,8 @@ TEST_F(ScreenAreaTest, PicturesAtTheirOwnSizeSetAndShrinkSurfaceAndScrollRanges)
 }
 
 TEST_F(ScreenAreaTest, APictureLargerThanTheAreaIsShownWholeWithItsAspectKept) {
+  PutInWindow();
+  Area->resize(400, 300);
   Area->FScrStretch = false;
   const auto shownAt = [this](int width, int height) {
     // A 2:1 picture in the 4:3 area: as wide as the area, centred, black above and below.
@@ -118,14 +133,13 @@ TEST_F(ScreenAreaTest, APictureLargerThanTheAreaIsShownWholeWithItsAspectKept) {
 
   // And shrinks again: fitted again.
   Area->resize(400, 300);
-  // The window manager may pass through sizes on the way: the place is worked out again from the
-  // area's room as it is once the picture is drawn to fit it.
   lecture::WaitFor([&] {
     picture = shownAt(1000, 500);
-    return Area->size() == QSize(400, 300) &&
-           Area->DBufPaintBoxScreen->size() == Area->ScrollBoxScreen->maximumViewportSize() &&
+    return Area->DBufPaintBoxScreen->size() == Area->ScrollBoxScreen->maximumViewportSize() &&
            Near(Shown(picture.topLeft() + QPoint(1, 1)), kYellow);
   });
+  EXPECT_EQ(Area->size(), QSize(400, 300));
+  EXPECT_EQ(Area->DBufPaintBoxScreen->size(), Area->ScrollBoxScreen->maximumViewportSize());
   EXPECT_TRUE(Near(Shown(picture.topLeft() + QPoint(1, 1)), kYellow));
   EXPECT_TRUE(Near(Shown({picture.center().x(), picture.top() - 5}), Qt::black));
 }
