@@ -111,24 +111,14 @@ std::uint32_t TIncrementFollower::Step(std::uint32_t now) {
   AddResource(inc.Url, inc.Curl, inc.Time, inc.Type, 0, nullptr);
   WakeLiveStep();
   Learn(n, inc.Time, now, std::exchange(FWaitedForDue, false));
-  if (!RhythmKnown()) {
-    // Following a backlog one file at a time is slower than jumping to its end: a while without
-    // having the newest increment asks the index how far behind that is.
-    if (now - HeadTick.load() > FDelays.BehindMs && RefreshDue(now)) {
-      RefreshIndex(now);
-      if (FIndexKnown && FIndexNewest - NextIncrementNumber.load() > kFewFrames) Rejoin();
-    }
-    return 0;
-  }
-  const std::int32_t behind = FramesBehind(inc.Time, now);
-  if (behind > kFewFrames && RefreshDue(now)) {
-    RefreshIndex(now);
-    if (FIndexKnown && FIndexNewest - NextIncrementNumber.load() > kFewFrames) {
-      Rejoin();
-      return 0;
-    }
-  }
-  if (behind > 0) return 0;  // the next one is there already
+  const bool rhythm = RhythmKnown();
+  const std::int32_t behind = rhythm ? FramesBehind(inc.Time, now) : 0;
+  // Following a backlog one file at a time is slower than jumping to its end: more than a few
+  // frames behind by the rhythm (before it is known, a while without having the newest increment)
+  // asks the index how far behind that is.
+  const bool farBehind = rhythm ? behind > kFewFrames : now - HeadTick.load() > FDelays.BehindMs;
+  if (farBehind && RefreshDue(now) && CatchUp(now)) return 0;
+  if (!rhythm || behind > 0) return 0;  // the next one is there already, or may be
   // The follower has the newest increment; the next is asked for when it is due.
   HeadTick = now;
   FWaitedForDue = true;
@@ -213,9 +203,8 @@ std::uint32_t TIncrementFollower::Missed(std::uint32_t now) {
     HeadTick = now;
     return std::max(FDelays.MissMs, SpendMiss(now));
   }
-  const std::int32_t n = NextIncrementNumber.load();
   if (RefreshDue(now)) RefreshIndex(now);
-  if (FIndexKnown && n < FIndexNewest) {
+  if (FIndexKnown && missing < FIndexNewest) {
     // Newer increments exist, so this one is gone (or was never written): waiting for it is waiting
     // forever.
     Rejoin();
@@ -268,6 +257,13 @@ void TIncrementFollower::RefreshIndex(std::uint32_t now) {
   }
   FIndexNewest = index.NextIncrement;
   FIndexKnown = true;
+}
+
+bool TIncrementFollower::CatchUp(std::uint32_t now) {
+  RefreshIndex(now);
+  if (!FIndexKnown || FIndexNewest - NextIncrementNumber.load() <= kFewFrames) return false;
+  Rejoin();
+  return true;
 }
 
 void TIncrementFollower::Rejoin() {

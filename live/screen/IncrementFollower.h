@@ -81,6 +81,8 @@ class TIncrementFollower {
   // The pause before a failed request may be made, taking one from the budget.
   std::uint32_t SpendMiss(std::uint32_t now);
   void RefreshIndex(std::uint32_t now);
+  // Reads the index and goes to its newest increment when that is more than a few ahead; true then.
+  bool CatchUp(std::uint32_t now);
   bool RefreshDue(std::uint32_t now) const { return now - FIndexTick >= FDelays.RefreshMs; }
   void Rejoin();
 
