@@ -52,6 +52,11 @@ std::string AttributeAt(const lecture::TXmlNode& node, int index) {
   return index < node.AttributeCount() ? node.Attribute(index).second : std::string();
 }
 
+// The media time now, run on from the last "TIME" command.
+std::uint32_t MediaClock(ISessionHost& host) {
+  return ScriptTime + (host.Scheduler().Now() - ScriptTick);
+}
+
 }  // namespace
 
 bool ParseInt64(const std::string& text, std::int64_t& value) {
@@ -116,8 +121,7 @@ void LiveScreenStepWithStatus(ISessionHost& host) {
 
 void LiveScreenStep(ISessionHost& host) {
   try {
-    const std::uint32_t now = host.Scheduler().Now();
-    const std::uint32_t clock = ScriptTime + (now - ScriptTick);
+    const std::uint32_t clock = MediaClock(host);
     std::uint32_t time = 0;
     std::string location, type;
     std::vector<std::uint8_t> picture;
@@ -162,7 +166,7 @@ void LiveScreenStep(ISessionHost& host) {
 
 std::uint32_t NextLiveStepMs(ISessionHost& host) {
   if (ScriptTime == 0) return kTimerKelMs;
-  const std::uint32_t clock = ScriptTime + (host.Scheduler().Now() - ScriptTick);
+  const std::uint32_t clock = MediaClock(host);
   std::uint32_t next = kTimerKelMs;
   std::lock_guard lock(ResourceListLock);
   // The entries stand in time order: the ones still to come are at the end.
